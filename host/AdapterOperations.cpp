@@ -35,11 +35,11 @@ void ClickToolButton(QAction* Action)
 class TWindowBusy {
 public:
     // Leaves the window's enabled state as it is.
-    explicit TWindowBusy(QWidget& Window) : Window(Window) {}
+    TWindowBusy(QWidget& Window, int ResultMs) : Window(Window), ResultMs(ResultMs) {}
     // Disables the window; at the end it is enabled as EnabledAfter, and
     // Action, when given, unchecked.
-    TWindowBusy(QWidget& Window, bool EnabledAfter, QAction* Action = nullptr)
-        : Window(Window), EnabledAfter(EnabledAfter), Action(Action)
+    TWindowBusy(QWidget& Window, int ResultMs, bool EnabledAfter, QAction* Action = nullptr)
+        : Window(Window), ResultMs(ResultMs), EnabledAfter(EnabledAfter), Action(Action)
     {
         Window.setEnabled(false);
     }
@@ -63,7 +63,7 @@ public:
     TPortScanningForm& Progress()
     {
         if (!ProgressWindow)
-            ProgressWindow = std::make_unique<TPortScanningForm>(&Window);
+            ProgressWindow = std::make_unique<TPortScanningForm>(&Window, ResultMs);
         return *ProgressWindow;
     }
     // The progress window, created now, shows the operation's result.
@@ -75,6 +75,7 @@ public:
 
 private:
     QWidget& Window;
+    const int ResultMs;
     std::optional<bool> EnabledAfter;
     QAction* Action = nullptr;
     std::unique_ptr<TPortScanningForm> ProgressWindow;
@@ -153,7 +154,7 @@ bool TAdapterOperations::ProbeAdapter(int BaudCode)
 
 void TAdapterOperations::ScanPorts()
 {
-    TWindowBusy Busy(Host.MainWindow());
+    TWindowBusy Busy(Host.MainWindow(), Waits.ResultMs);
     TPortScanningForm& Progress = Busy.Progress();
     const QStringList ports = Host.SearchPorts();
     const QScopedValueRollback<bool> InSearch(Searching, true);
@@ -190,7 +191,7 @@ void TAdapterOperations::Search()
 {
     Host.UnloadPlugin();
     {
-        TWindowBusy Busy(Host.MainWindow(), true, &Host.SearchAction());
+        TWindowBusy Busy(Host.MainWindow(), Waits.ResultMs, true, &Host.SearchAction());
         SearchCutShort = false;
         Comm().Close();
         Link().ForgetAdapter();
@@ -215,7 +216,7 @@ void TAdapterOperations::Search()
 
 void TAdapterOperations::Reset()
 {
-    TWindowBusy Busy(Host.MainWindow(), Host.MainWindow().isEnabled(), &Host.ResetAction());
+    TWindowBusy Busy(Host.MainWindow(), Waits.ResultMs, Host.MainWindow().isEnabled(), &Host.ResetAction());
     TPortScanningForm& Progress = Busy.Progress();
     Progress.SetTextColor(QColor(0, 0, 255));
     Progress.SetText(QStringLiteral("Сброс адаптера..."));
@@ -233,7 +234,7 @@ void TAdapterOperations::ConnectOnStart()
 {
     bool ok = false;
     {
-        TWindowBusy Busy(Host.MainWindow());
+        TWindowBusy Busy(Host.MainWindow(), Waits.ResultMs);
         Busy.Progress().SetText(QStringLiteral("Подключение...   COM%1").arg(Comm().PortNum()));
         ok = ProbeAdapter(Comm().Baudrate());
     }
@@ -247,7 +248,7 @@ void TAdapterOperations::ShortCircuitReset()
 
 void TAdapterOperations::ShowFirmwareVersion()
 {
-    const TWindowBusy Busy(Host.MainWindow(), Host.MainWindow().isEnabled());
+    const TWindowBusy Busy(Host.MainWindow(), Waits.ResultMs, Host.MainWindow().isEnabled());
     ProbeAdapter(Comm().Baudrate());
     if (Link().Receiver().AdapterFirmwareVersion() == 0)
         ShowMessageBox(MsgType::Plain, QStringLiteral("Версия прошивки адаптера: %1").arg(QStringLiteral("не определена")));

@@ -41,6 +41,7 @@ struct TAdapterWaits {
     uint32_t ProbeMs = 200;   // the probe at speeds below 115200
     uint32_t ResetMs = 1700;  // the wait for the reset's answer
     int SupervisionMs = 1600; // the supervision timer, also the probe at 115200
+    int ResultMs = 2000;      // the search result's shortest showing
 };
 
 class TAdapterOperations final : public IOstanBackSink {

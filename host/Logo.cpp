@@ -12,8 +12,9 @@
 
 namespace ostan {
 
-TLogoForm::TLogoForm(QWidget* Parent)
+TLogoForm::TLogoForm(int MinShow, QWidget* Parent)
     : QWidget(Parent, Qt::SplashScreen | Qt::FramelessWindowHint)
+    , MinShowMs(MinShow)
     , CreatedTicks(GetTickCount())
 {
     setObjectName(QStringLiteral("LogoForm"));
@@ -83,7 +84,7 @@ void TLogoForm::ShowNow()
     repaint();
 }
 
-bool TLogoForm::ShownLongEnough(uint32_t Shown)
+bool TLogoForm::ShownLongEnough(uint32_t Shown) const
 {
     return Shown > static_cast<uint32_t>(MinShowMs);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The splash shown from the first moment of start-up. Closing it waits,
 // pumping messages, until CloseTimer has fired: the splash stays at least
-// 2500 ms from its creation. After the close it deletes itself.
+// its minimum time from its creation. After the close it deletes itself.
 #include <QWidget>
 #include <cstdint>
 
@@ -14,10 +14,8 @@ namespace ostan {
 class TLogoForm : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int MinShowMs = 2500;
-
-    // Visible from its creation, centred on the screen.
-    explicit TLogoForm(QWidget* Parent = nullptr);
+    // Visible from its creation, centred on the screen, for at least MinShowMs.
+    explicit TLogoForm(int MinShowMs, QWidget* Parent = nullptr);
 
     // Brings the splash to the front and paints it before any message is
     // handled (the start-up does this right after creating it).
@@ -43,8 +41,9 @@ private:
     // Whether Shown milliseconds on the tick counter are surely at least
     // MinShowMs: "more than", as the counter drops the fractions of a
     // millisecond.
-    static bool ShownLongEnough(uint32_t Shown);
+    bool ShownLongEnough(uint32_t Shown) const;
 
+    const int MinShowMs;
     uint32_t CreatedTicks; // the timer's start on the tick counter
     bool Closing = false;
 };

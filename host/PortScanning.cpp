@@ -9,11 +9,10 @@
 
 namespace ostan {
 
-int TPortScanningForm::CloseIntervalMs = 2000;
 std::function<void(const QString&, const QColor&)> TPortScanningForm::OnTextForTest;
 std::function<void(const TPortScanningForm&)> TPortScanningForm::OnDetailsForTest;
 
-TPortScanningForm::TPortScanningForm(QWidget* Owner)
+TPortScanningForm::TPortScanningForm(QWidget* Owner, int CloseIntervalMs)
     : QWidget(Owner, Qt::Tool | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("PortScanningForm"));

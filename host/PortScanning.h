@@ -12,8 +12,8 @@ namespace ostan {
 class TPortScanningForm : public QWidget {
     Q_OBJECT
 public:
-    // Centred on Owner, visible at once; CloseTimer runs from here.
-    explicit TPortScanningForm(QWidget* Owner);
+    // Centred on Owner, visible at once; CloseTimer runs CloseIntervalMs from here.
+    TPortScanningForm(QWidget* Owner, int CloseIntervalMs);
 
     void SetText(const QString& Text);
     void SetTextColor(const QColor& Color);
@@ -29,8 +29,6 @@ public:
     QLabel* Details = nullptr;
     QTimer CloseTimer;
 
-    // Test hook: the result window's minimum time (2000 ms in the program).
-    static int CloseIntervalMs;
     // Test hook: sees every text the windows show, with its colour.
     static std::function<void(const QString&, const QColor&)> OnTextForTest;
     // Test hook: the window once its details are set.

@@ -60,17 +60,17 @@ void WatchEndRequests()
     });
 }
 
-TMainForm* StartUp()
+TMainForm* StartUp(const TStartupWaits& Waits)
 {
     if (!ProcessClock().isValid())
         MarkProcessStart();
     StartupRunning = true;
-    QPointer<TLogoForm> LogoForm = new TLogoForm;
+    QPointer<TLogoForm> LogoForm = new TLogoForm(Waits.SplashMs);
     LogoForm->ShowNow();
     QApplication::setApplicationDisplayName(QString());
     QApplication::setApplicationName(QStringLiteral("Ostan"));
 
-    auto* MainForm = new TMainForm;
+    auto* MainForm = new TMainForm(Waits.Adapter);
     Guarded([&] { MainForm->DebugForm = std::make_unique<TDebugForm>(); });
     // An exception in a window's creation reaches the exception handler and
     // the remaining steps still run.
@@ -83,7 +83,7 @@ TMainForm* StartUp()
         QElapsedTimer wait;
         wait.start();
         LogoForm->raise();
-        LogoForm->close(); // stays until 2500 ms after its creation
+        LogoForm->close(); // stays its minimum time from its creation
         Times.SplashWaitMs = wait.elapsed();
     }
     if (!EndWanted)

@@ -1,5 +1,7 @@
 #pragma once
 // The program's start-up sequence, up to the message loop.
+#include "AdapterOperations.h"
+
 #include <QtGlobal>
 
 class QWidget;
@@ -8,10 +10,16 @@ namespace ostan {
 
 class TMainForm;
 
+// The waits of the start-up (the program's values); tests shorten them.
+struct TStartupWaits {
+    int SplashMs = 2500; // the splash's shortest showing
+    TAdapterWaits Adapter;
+};
+
 // Creates the long-lived windows, applies the settings, connects to the
 // adapter and enables the main window; opens the settings dialog when no
 // cable type is stored. The windows stay until the main window is deleted.
-TMainForm* StartUp();
+TMainForm* StartUp(const TStartupWaits& Waits = {});
 
 // Milliseconds from process start to the main window enabled, less the
 // splash wait (for the start-up trace).

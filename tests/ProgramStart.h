@@ -20,7 +20,6 @@ namespace ostan::test {
 // put back however the test ends.
 struct TQuickStart {
     TAdapterWaits Wait; // for the main window
-    int Close = TPortScanningForm::CloseIntervalMs;
 
     TQuickStart()
     {
@@ -29,12 +28,11 @@ struct TQuickStart {
         Wait.ProbeMs = 60;
         Wait.ResetMs = 3000; // ends at the answer
         Wait.SupervisionMs = 10000; // the link stays up however slow the machine
-        TPortScanningForm::CloseIntervalMs = 10;
+        Wait.ResultMs = 10;
     }
     ~TQuickStart()
     {
         StopOstanBackServer();
-        TPortScanningForm::CloseIntervalMs = Close;
         SetSystemSerialDevicesForTest({});
         ResetSeparatorsForTest();
     }

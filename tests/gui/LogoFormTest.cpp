@@ -1,4 +1,5 @@
 #include "Logo.h"
+#include "Startup.h"
 #include "Ticks.h"
 #include "Version.h"
 
@@ -20,13 +21,15 @@ struct FakeClock {
     ~FakeClock() { SetTickSourceForTest({}); }
 };
 
+const int ProgramMinShowMs = TStartupWaits().SplashMs;
+
 void DeleteDeferred() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 } // namespace
 
 TEST(LogoForm, ShowsAtOnceWithTheVersion)
 {
-    QPointer<TLogoForm> f = new TLogoForm;
+    QPointer<TLogoForm> f = new TLogoForm(ProgramMinShowMs);
     EXPECT_TRUE(f->isVisible());
     EXPECT_EQ(f->size(), QSize(319, 68));
     EXPECT_TRUE(f->windowFlags() & Qt::FramelessWindowHint);
@@ -46,7 +49,7 @@ TEST(LogoForm, ShowsAtOnceWithTheVersion)
 TEST(LogoForm, WithoutTwoVersionPartsKeepsTheDesignText)
 {
     SetVersionInfoTableForTest(TVersionInfo{{{"041904E3", {{"FileVersion", "7"}, {"LegalCopyright", "x"}}}}});
-    TLogoForm f;
+    TLogoForm f(ProgramMinShowMs);
     SetVersionInfoTableForTest(std::nullopt);
     EXPECT_EQ(f.LabelVersion->text(), "Информация о версии не найдена");
     f.CloseTimerTimer();
@@ -54,31 +57,35 @@ TEST(LogoForm, WithoutTwoVersionPartsKeepsTheDesignText)
 
 TEST(LogoForm, FastStartUpWaitsForTheMinimumTimeWhilePumping)
 {
-    FakeClock clock;
-    QPointer<TLogoForm> f = new TLogoForm;
-    const uint32_t created = clock.Now;
-    clock.Now = created + 1000; // start-up took 1 s
+    // The program's minimum, and a shortened one as a test takes it.
+    for (const int MinShow : {ProgramMinShowMs, 300}) {
+        SCOPED_TRACE(MinShow);
+        FakeClock clock;
+        QPointer<TLogoForm> f = new TLogoForm(MinShow);
+        const uint32_t created = clock.Now;
+        clock.Now = created + 100; // start-up took 0.1 s
 
-    bool pumped = false;
-    bool visibleWhileWaiting = true;
-    QTimer::singleShot(0, [&] {
-        pumped = true;
-        visibleWhileWaiting = f && f->isVisible() && !f->TimerFired;
-    });
-    EXPECT_TRUE(f->close());
-    EXPECT_TRUE(pumped);
-    EXPECT_TRUE(visibleWhileWaiting);
-    EXPECT_GE(TicksSince(created, clock.Now), 2500u);
-    EXPECT_LT(TicksSince(created, clock.Now), 2600u);
-    ASSERT_FALSE(f.isNull()); // released once the queued messages are handled
-    DeleteDeferred();
-    EXPECT_TRUE(f.isNull());
+        bool pumped = false;
+        bool visibleWhileWaiting = true;
+        QTimer::singleShot(0, [&] {
+            pumped = true;
+            visibleWhileWaiting = f && f->isVisible() && !f->TimerFired;
+        });
+        EXPECT_TRUE(f->close());
+        EXPECT_TRUE(pumped);
+        EXPECT_TRUE(visibleWhileWaiting);
+        EXPECT_GE(TicksSince(created, clock.Now), uint32_t(MinShow));
+        EXPECT_LT(TicksSince(created, clock.Now), uint32_t(MinShow) + 100);
+        ASSERT_FALSE(f.isNull()); // released once the queued messages are handled
+        DeleteDeferred();
+        EXPECT_TRUE(f.isNull());
+    }
 }
 
 TEST(LogoForm, SlowStartUpClosesAtOnce)
 {
     FakeClock clock;
-    QPointer<TLogoForm> f = new TLogoForm;
+    QPointer<TLogoForm> f = new TLogoForm(ProgramMinShowMs);
     const uint32_t created = clock.Now;
     clock.Now = created + 5000; // start-up took 5 s
     EXPECT_TRUE(f->close());
@@ -90,7 +97,7 @@ TEST(LogoForm, SlowStartUpClosesAtOnce)
 TEST(LogoForm, ATimeoutBeforeTheMinimumTimeWaitsForTheRest)
 {
     FakeClock clock;
-    QPointer<TLogoForm> f = new TLogoForm;
+    QPointer<TLogoForm> f = new TLogoForm(ProgramMinShowMs);
     EXPECT_EQ(f->CloseTimer->timerType(), Qt::PreciseTimer);
     const uint32_t created = clock.Now;
 

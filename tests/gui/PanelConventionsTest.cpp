@@ -16,6 +16,7 @@
 #include "OstanMain.h"
 #include "RecordingBack.h"
 #include "Registry.h"
+#include "Startup.h"
 #include "TempStore.h"
 
 #include <QAccessible>
@@ -364,7 +365,7 @@ TEST_F(ProgramWindows, NoTextIsCutOff)
     TDeviceChooseDialog Choose;
     TOptionsDlg Options;
     TAboutBox About;
-    TLogoForm Logo;
+    TLogoForm Logo(TStartupWaits().SplashMs);
     TDebugForm Debug;
     for (QWidget* W : std::initializer_list<QWidget*>{&Choose, &Options, &About, &Logo, &Debug}) {
         W->show();

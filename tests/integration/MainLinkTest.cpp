@@ -88,15 +88,13 @@ protected:
         Waits.ProbeMs = 1000;
         Waits.ResetMs = 5000;
         Waits.SupervisionMs = 5000;
-        SavedClose = TPortScanningForm::CloseIntervalMs;
-        TPortScanningForm::CloseIntervalMs = 10;
+        Waits.ResultMs = 10;
         TPortScanningForm::OnTextForTest = [this](const QString& t, const QColor& c) { Texts.push_back({t, c}); };
     }
     void TearDown() override
     {
         Form.reset();
         Emulators.clear();
-        TPortScanningForm::CloseIntervalMs = SavedClose;
         TPortScanningForm::OnTextForTest = {};
         SetSystemSerialDevicesForTest({});
     }
@@ -124,6 +122,14 @@ protected:
         r.WriteInteger("BLSPinCount", 4);
     }
 
+    // The program's own start-up waits, but for a short search result.
+    static TStartupWaits ProgramWaits()
+    {
+        TStartupWaits w;
+        w.Adapter.ResultMs = 10;
+        return w;
+    }
+
     // Start-up steps 4, 5 and 8 of the program.
     TMainForm& StartUp()
     {
@@ -145,7 +151,6 @@ protected:
     test::TTempStore Store;
     MessageBoxRecorder Boxes;
     TAdapterWaits Waits;
-    int SavedClose = 0;
     std::vector<std::pair<QString, QColor>> Texts;
     std::vector<std::unique_ptr<AdapterEmulator>> Emulators;
     std::unique_ptr<TMainForm> Form;
@@ -412,7 +417,7 @@ TEST_F(MainLinkTest, TerminationSignalDuringTheStartUpClosesItsDialogAndEnds)
             d->reject();
     });
     watchdog.start(60000);
-    Form.reset(ostan::StartUp());
+    Form.reset(ostan::StartUp(ProgramWaits()));
     const bool closedByTheRequest = watchdog.isActive();
     SetEndRequested(false);
     EXPECT_TRUE(dialogSeen);
@@ -432,7 +437,7 @@ TEST_F(MainLinkTest, TerminationSignalDuringTheStartUpSearchKeepsTheStoredPort)
         if (t == "Поиск ...   COM7")
             std::raise(SIGTERM);
     };
-    Form.reset(ostan::StartUp());
+    Form.reset(ostan::StartUp(ProgramWaits()));
     Form->close(); // as the program does once the start-up has ended at the request
     const bool requested = EndRequested();
     SetEndRequested(false);
@@ -502,7 +507,7 @@ TEST_F(MainLinkTest, FirstStartShowsTheReadErrorThenSearchesThenOpensTheSettings
             QTimer::singleShot(20, *again);
     };
     QTimer::singleShot(0, *check);
-    Form.reset(ostan::StartUp());
+    Form.reset(ostan::StartUp(ProgramWaits()));
     EXPECT_TRUE(dialogSeen);
     ASSERT_FALSE(Boxes.Boxes.empty());
     EXPECT_EQ(Boxes.Boxes[0].Text, "Ошибка чтения реестра.\rПроверьте настройки программы и перезапустите ее.");

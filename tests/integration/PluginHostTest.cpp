@@ -61,8 +61,7 @@ protected:
         Waits.ProbeMs = 60;
         Waits.ResetMs = 3000; // ends at the answer
         Waits.SupervisionMs = 10000; // the link stays up however slow the machine
-        SavedClose = TPortScanningForm::CloseIntervalMs;
-        TPortScanningForm::CloseIntervalMs = 10;
+        Waits.ResultMs = 10;
         ASSERT_FALSE(StartOstanBackServer({ProgramFileName()}));
     }
     void TearDown() override
@@ -70,7 +69,6 @@ protected:
         Form.reset();
         Emulator.reset();
         StopOstanBackServer();
-        TPortScanningForm::CloseIntervalMs = SavedClose;
         SetSystemSerialDevicesForTest({});
         SetApplicationTerminated(false);
         ResetFakes();
@@ -171,7 +169,6 @@ protected:
     QTemporaryDir Root; // the program's folder
     MessageBoxRecorder Boxes;
     TAdapterWaits Waits;
-    int SavedClose = 0;
     std::unique_ptr<AdapterEmulator> Emulator;
     std::unique_ptr<TMainForm> Form;
 };
