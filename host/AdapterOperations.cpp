@@ -2,15 +2,12 @@
 
 #include "AdapterLink.h"
 #include "MessageBox.h"
-#include "PortScanning.h"
 #include "Startup.h"
 #include "Ticks.h"
 #include "VaComm.h"
 
-#include <QAction>
 #include <QScopedValueRollback>
 #include <algorithm>
-#include <memory>
 #include <optional>
 
 namespace ostan {
@@ -20,66 +17,43 @@ namespace {
 // The silent abort of one port's attempt in the search.
 struct SilentAbort {};
 
-void ClickToolButton(QAction* Action)
-{
-    // A tool button's click runs its action whenever the action is enabled,
-    // also while the window itself is disabled.
-    if (Action->isEnabled())
-        Action->trigger();
-}
+// The progress window for the guard's lifetime: it goes on every exit, an
+// exception's included.
+class TProgressScope {
+public:
+    explicit TProgressScope(IAdapterHost& Host) : Host(Host) {}
+    ~TProgressScope() { Host.CloseProgress(); }
+    TProgressScope(const TProgressScope&) = delete;
+    TProgressScope& operator=(const TProgressScope&) = delete;
 
-// The window busy with an operation for the guard's lifetime: disabled when
-// asked, with a progress window once one is shown. On every exit, an
-// exception's included, the progress window goes, the window's enabled state
-// is set back and the operation's action is unchecked.
+private:
+    IAdapterHost& Host;
+};
+
+// The window busy with an operation for the guard's lifetime. On every exit,
+// an exception's included, the progress window goes, the window is left busy
+// as BusyAfter says and the command's action, when given, is unchecked.
 class TWindowBusy {
 public:
-    // Leaves the window's enabled state as it is.
-    TWindowBusy(QWidget& Window, int ResultMs) : Window(Window), ResultMs(ResultMs) {}
-    // Disables the window; at the end it is enabled as EnabledAfter, and
-    // Action, when given, unchecked.
-    TWindowBusy(QWidget& Window, int ResultMs, bool EnabledAfter, QAction* Action = nullptr)
-        : Window(Window), ResultMs(ResultMs), EnabledAfter(EnabledAfter), Action(Action)
+    TWindowBusy(IAdapterHost& Host, bool BusyAfter, std::optional<TAdapterCommand> Command = std::nullopt)
+        : Host(Host), BusyAfter(BusyAfter), Command(Command)
     {
-        Window.setEnabled(false);
+        Host.SetBusy(true);
     }
     ~TWindowBusy()
     {
-        if (ProgressWindow && ShowsResult) {
-            // The result stays for its minimum time; the window then deletes itself.
-            TPortScanningForm* Result = ProgressWindow.release();
-            Result->CloseWhenDone();
-        }
-        ProgressWindow.reset();
-        if (EnabledAfter)
-            Window.setEnabled(*EnabledAfter);
-        if (Action)
-            Action->setChecked(false);
+        Host.CloseProgress();
+        Host.SetBusy(BusyAfter);
+        if (Command)
+            Host.Finished(*Command);
     }
     TWindowBusy(const TWindowBusy&) = delete;
     TWindowBusy& operator=(const TWindowBusy&) = delete;
 
-    // The progress window, created on first use.
-    TPortScanningForm& Progress()
-    {
-        if (!ProgressWindow)
-            ProgressWindow = std::make_unique<TPortScanningForm>(&Window, ResultMs);
-        return *ProgressWindow;
-    }
-    // The progress window, created now, shows the operation's result.
-    TPortScanningForm& Result()
-    {
-        ShowsResult = true;
-        return Progress();
-    }
-
 private:
-    QWidget& Window;
-    const int ResultMs;
-    std::optional<bool> EnabledAfter;
-    QAction* Action = nullptr;
-    std::unique_ptr<TPortScanningForm> ProgressWindow;
-    bool ShowsResult = false;
+    IAdapterHost& Host;
+    const bool BusyAfter;
+    const std::optional<TAdapterCommand> Command;
 };
 
 } // namespace
@@ -104,7 +78,9 @@ QString SpeedText(int BaudCode)
     }
 }
 
-TAdapterOperations::TAdapterOperations(IAdapterHost& H, const TAdapterWaits& W) : Host(H), Waits(W)
+TAdapterOperations::TAdapterOperations(IAdapterHost& H, TVaComm& P, TAdapterLink& L, ILinkTimer& T,
+                                       const TAdapterWaits& W)
+    : Host(H), Port(P), AdapterLink(L), Timer(T), Waits(W)
 {
     SetOstanBackSink(this);
 }
@@ -147,15 +123,14 @@ bool TAdapterOperations::ProbeAdapter(int BaudCode)
     }
     PortsHeld.insert(Comm().PortNum());
     Link().SendProbe();
-    const uint32_t wait = BaudCode == br115200 ? uint32_t(Host.SupervisionTimer().Interval()) : Waits.ProbeMs;
+    const uint32_t wait = BaudCode == br115200 ? uint32_t(Timer.Interval()) : Waits.ProbeMs;
     PumpUntil([this] { return Link().Supervisor().LinkUp() || EndRequested(); }, wait);
     return Link().Supervisor().LinkUp();
 }
 
 void TAdapterOperations::ScanPorts()
 {
-    TWindowBusy Busy(Host.MainWindow(), Waits.ResultMs);
-    TPortScanningForm& Progress = Busy.Progress();
+    const TProgressScope InProgress(Host);
     const QStringList ports = Host.SearchPorts();
     const QScopedValueRollback<bool> InSearch(Searching, true);
     Unopened.clear();
@@ -171,8 +146,7 @@ void TAdapterOperations::ScanPorts()
             if (n == 0)
                 throw SilentAbort{};
             Comm().SetPortNum(n);
-            Progress.SetText(QStringLiteral("Поиск ...   COM%1").arg(n));
-            Progress.raise();
+            Host.ShowProgress(QStringLiteral("Поиск ...   COM%1").arg(n), QColor());
             if (!ProbeAdapter(br57600) && !ProbeAdapter(br115200))
                 throw SilentAbort{};
         } catch (...) {
@@ -191,41 +165,36 @@ void TAdapterOperations::Search()
 {
     Host.UnloadPlugin();
     {
-        TWindowBusy Busy(Host.MainWindow(), Waits.ResultMs, true, &Host.SearchAction());
+        const TWindowBusy Busy(Host, false, TAdapterCommand::Search);
         SearchCutShort = false;
         Comm().Close();
         Link().ForgetAdapter();
         ScanPorts();
         // Cut short, the program is ending: no result to show.
         if (!SearchCutShort) {
-            TPortScanningForm& Result = Busy.Result();
-            if (Link().Supervisor().LinkUp()) {
-                Result.SetTextColor(QColor(0, 128, 0));
-                Result.SetText(QStringLiteral("Найден на COM%1 (%2)").arg(Comm().PortNum()).arg(SpeedText(Comm().Baudrate())));
-            } else {
-                Result.SetTextColor(QColor(255, 0, 0));
-                Result.SetText(QStringLiteral("Адаптер не найден"));
-                Result.SetDetails(UnopenedPortsText(Unopened));
-            }
+            if (Link().Supervisor().LinkUp())
+                Host.ShowResult(
+                    QStringLiteral("Найден на COM%1 (%2)").arg(Comm().PortNum()).arg(SpeedText(Comm().Baudrate())),
+                    QColor(0, 128, 0), QString());
+            else
+                Host.ShowResult(QStringLiteral("Адаптер не найден"), QColor(255, 0, 0), UnopenedPortsText(Unopened));
         }
         Link().UpdateLinkState();
+        Host.CloseResultWhenDone();
     }
     if (Link().Supervisor().LinkUp())
-        ClickToolButton(&Host.ResetAction());
+        Host.Run(TAdapterCommand::Reset);
 }
 
 void TAdapterOperations::Reset()
 {
-    TWindowBusy Busy(Host.MainWindow(), Waits.ResultMs, Host.MainWindow().isEnabled(), &Host.ResetAction());
-    TPortScanningForm& Progress = Busy.Progress();
-    Progress.SetTextColor(QColor(0, 0, 255));
-    Progress.SetText(QStringLiteral("Сброс адаптера..."));
-    Progress.raise();
+    const TWindowBusy Busy(Host, Host.Busy(), TAdapterCommand::Reset);
+    Host.ShowProgress(QStringLiteral("Сброс адаптера..."), QColor(0, 0, 255));
     Host.UnloadPlugin();
     Link().SendReset();
     PumpUntil([this] { return Link().Receiver().AdapterFirmwareVersion() != 0; }, Waits.ResetMs);
     if (Link().Receiver().AdapterFirmwareVersion() != 0)
-        Host.SupervisionTimer().Restart();
+        Timer.Restart();
     else
         ShowMessageBox(MsgType::Error, QStringLiteral("Ошибка инициализации адаптера."));
 }
@@ -234,11 +203,11 @@ void TAdapterOperations::ConnectOnStart()
 {
     bool ok = false;
     {
-        TWindowBusy Busy(Host.MainWindow(), Waits.ResultMs);
-        Busy.Progress().SetText(QStringLiteral("Подключение...   COM%1").arg(Comm().PortNum()));
+        const TProgressScope InProgress(Host);
+        Host.ShowProgress(QStringLiteral("Подключение...   COM%1").arg(Comm().PortNum()), QColor());
         ok = ProbeAdapter(Comm().Baudrate());
     }
-    ClickToolButton(ok ? &Host.ResetAction() : &Host.SearchAction());
+    Host.Run(ok ? TAdapterCommand::Reset : TAdapterCommand::Search);
 }
 
 void TAdapterOperations::ShortCircuitReset()
@@ -248,7 +217,7 @@ void TAdapterOperations::ShortCircuitReset()
 
 void TAdapterOperations::ShowFirmwareVersion()
 {
-    const TWindowBusy Busy(Host.MainWindow(), Waits.ResultMs, Host.MainWindow().isEnabled());
+    const TWindowBusy Busy(Host, Host.Busy());
     ProbeAdapter(Comm().Baudrate());
     if (Link().Receiver().AdapterFirmwareVersion() == 0)
         ShowMessageBox(MsgType::Plain, QStringLiteral("Версия прошивки адаптера: %1").arg(QStringLiteral("не определена")));

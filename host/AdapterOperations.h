@@ -6,13 +6,11 @@
 #include "BackInterface.h"
 #include "PortAccess.h"
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <set>
-
-class QAction;
-class QWidget;
 
 namespace ostan {
 
@@ -20,20 +18,34 @@ class ILinkTimer;
 class TAdapterLink;
 class TVaComm;
 
-// What the adapter operations need of the main window.
+// The operations the window's tool buttons run.
+enum class TAdapterCommand { Search, Reset };
+
+// What the adapter operations ask of the main window.
 class IAdapterHost {
 public:
     virtual ~IAdapterHost() = default;
-    // Disabled while an operation runs; the progress window's owner.
-    virtual QWidget& MainWindow() = 0;
-    virtual TVaComm& Port() = 0;
-    virtual TAdapterLink& AdapterLink() = 0;
-    virtual ILinkTimer& SupervisionTimer() = 0;
+    // The window takes no input while an operation runs.
+    virtual bool Busy() const = 0;
+    virtual void SetBusy(bool On) = 0;
+    // The progress window over the main window, opened by its first text; an
+    // invalid colour leaves the text's colour as it is.
+    virtual void ShowProgress(const QString& Text, const QColor& Colour) = 0;
+    // The operation's result in a window of its own, shown from now for at
+    // least the result's time; Details, when any, go under the text.
+    virtual void ShowResult(const QString& Text, const QColor& Colour, const QString& Details) = 0;
+    // The progress or result window goes at once.
+    virtual void CloseProgress() = 0;
+    // A result window goes once its time is out; messages are served meanwhile.
+    virtual void CloseResultWhenDone() = 0;
     // The ports the search tries, in order.
     virtual QStringList SearchPorts() const = 0;
     virtual void UnloadPlugin() = 0;
-    virtual QAction& SearchAction() = 0; // "&Поиск адаптера"
-    virtual QAction& ResetAction() = 0;  // "&Сброс адаптера"
+    // As a click on the command's tool button: it runs while its action is
+    // enabled, also while the window is busy.
+    virtual void Run(TAdapterCommand Command) = 0;
+    // The command's action is unchecked.
+    virtual void Finished(TAdapterCommand Command) = 0;
 };
 
 // The waits of the adapter operations (the program's values); tests shorten them.
@@ -46,7 +58,9 @@ struct TAdapterWaits {
 
 class TAdapterOperations final : public IOstanBackSink {
 public:
-    TAdapterOperations(IAdapterHost& Host, const TAdapterWaits& Waits);
+    // Timer supervises the link; it also sets the probe's wait at 115200 baud.
+    TAdapterOperations(IAdapterHost& Host, TVaComm& Port, TAdapterLink& Link, ILinkTimer& Timer,
+                       const TAdapterWaits& Waits);
     ~TAdapterOperations() override;
     TAdapterOperations(const TAdapterOperations&) = delete;
     TAdapterOperations& operator=(const TAdapterOperations&) = delete;
@@ -78,10 +92,13 @@ public:
     const std::vector<TUnopenedPort>& UnopenedPorts() const { return Unopened; }
 
 private:
-    TVaComm& Comm() const { return Host.Port(); }
-    TAdapterLink& Link() const { return Host.AdapterLink(); }
+    TVaComm& Comm() const { return Port; }
+    TAdapterLink& Link() const { return AdapterLink; }
 
     IAdapterHost& Host;
+    TVaComm& Port;
+    TAdapterLink& AdapterLink;
+    ILinkTimer& Timer;
     const TAdapterWaits Waits;
     std::set<int> PortsHeld;     // the ports opened in this run
     bool Searching = false;      // a close may come while the search waits

@@ -138,7 +138,8 @@ private:
 
 TMainForm::TMainForm(const TAdapterWaits& Waits, QWidget* Parent)
     : QMainWindow(Parent), VaComm1(new TVaComm(this)), DeviceActiveTimer(Waits.SupervisionMs),
-      Link(*VaComm1, DeviceActiveTimer, *this), Adapter(*this, Waits)
+      Link(*VaComm1, DeviceActiveTimer, *this), Adapter(*this, *VaComm1, Link, DeviceActiveTimer, Waits),
+      ResultMs(Waits.ResultMs)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Ostan"));
@@ -193,6 +194,7 @@ TMainForm::TMainForm(const TAdapterWaits& Waits, QWidget* Parent)
 
 TMainForm::~TMainForm()
 {
+    ProgressWindow.reset();
     // The plug-in's panel lives inside PlugInPlaceholder: the plug-in goes first.
     Link.ReleaseRxPacket();
     CurrentPlugin = nullptr;
@@ -414,6 +416,57 @@ void TMainForm::AddLogText(const QString& Text, bool SameLine)
 }
 
 // ---- what the adapter operations and the plug-in host reach ----
+
+void TMainForm::ShowProgress(const QString& Text, const QColor& Colour)
+{
+    if (!ProgressWindow)
+        ProgressWindow = std::make_unique<TPortScanningForm>(this, ResultMs);
+    if (Colour.isValid())
+        ProgressWindow->SetTextColor(Colour);
+    ProgressWindow->SetText(Text);
+    ProgressWindow->raise();
+}
+
+void TMainForm::ShowResult(const QString& Text, const QColor& Colour, const QString& Details)
+{
+    // A window of its own: the result's time runs from here.
+    ProgressWindow = std::make_unique<TPortScanningForm>(this, ResultMs);
+    ProgressShowsResult = true;
+    ProgressWindow->SetTextColor(Colour);
+    ProgressWindow->SetText(Text);
+    if (!Details.isEmpty())
+        ProgressWindow->SetDetails(Details);
+}
+
+void TMainForm::CloseProgress()
+{
+    ProgressWindow.reset();
+    ProgressShowsResult = false;
+}
+
+void TMainForm::CloseResultWhenDone()
+{
+    if (!ProgressWindow || !ProgressShowsResult)
+        return;
+    ProgressShowsResult = false;
+    // The window deletes itself once its time is out.
+    ProgressWindow.release()->CloseWhenDone();
+}
+
+QAction* TMainForm::ActionOf(TAdapterCommand Command) const
+{
+    return Command == TAdapterCommand::Search ? AutoDetectDevice : AdpReset;
+}
+
+void TMainForm::Run(TAdapterCommand Command)
+{
+    // A tool button's click runs its action whenever the action is enabled,
+    // also while the window itself is disabled.
+    if (QAction* Action = ActionOf(Command); Action->isEnabled())
+        Action->trigger();
+}
+
+void TMainForm::Finished(TAdapterCommand Command) { ActionOf(Command)->setChecked(false); }
 
 QStringList TMainForm::SearchPorts() const { return OptionsDlg ? OptionsDlg->ComPorts : QStringList(); }
 QWidget& TMainForm::Placeholder() { return *PlugInPlaceholder; }

@@ -8,6 +8,7 @@
 #include "Guard.h"
 #include "PaintPacer.h"
 #include "PluginHost.h"
+#include "PortScanning.h"
 #include "QtLinkTimer.h"
 
 #include <QMainWindow>
@@ -138,21 +139,29 @@ private:
     TPluginHost PluginHost{*this};
 
     TAdapterOperations Adapter;
+    // The adapter operations' progress or result window, while one shows.
+    std::unique_ptr<TPortScanningForm> ProgressWindow;
+    bool ProgressShowsResult = false;
+    const int ResultMs;
 
     // The action table (OstanMain.cpp).
     struct TActionDef;
     static const TActionDef ActionDefs[];
 
     // IAdapterHost
-    QWidget& MainWindow() override { return *this; }
-    TVaComm& Port() override { return *VaComm1; }
-    TAdapterLink& AdapterLink() override { return Link; }
-    ILinkTimer& SupervisionTimer() override { return DeviceActiveTimer; }
+    bool Busy() const override { return !isEnabled(); }
+    void SetBusy(bool On) override { setEnabled(!On); }
+    void ShowProgress(const QString& Text, const QColor& Colour) override;
+    void ShowResult(const QString& Text, const QColor& Colour, const QString& Details) override;
+    void CloseProgress() override;
+    void CloseResultWhenDone() override;
     QStringList SearchPorts() const override;
-    QAction& SearchAction() override { return *AutoDetectDevice; }
-    QAction& ResetAction() override { return *AdpReset; }
+    void Run(TAdapterCommand Command) override;
+    void Finished(TAdapterCommand Command) override;
+    QAction* ActionOf(TAdapterCommand Command) const;
 
     // IPluginArea
+    QWidget& MainWindow() override { return *this; }
     QSize SmallestSize() const override { return DesignSize; }
     QWidget& Placeholder() override;
     ComPtr<IOstanPlugin>& ActivePlugin() override { return CurrentPlugin; }
