@@ -166,11 +166,11 @@ void TMainForm::FileOpen1Execute()
 
 void TMainForm::FileSave1Execute()
 {
-    if (!CurrentPlugin || Saving)
+    if (!PluginHost.Active() || Saving)
         return;
     const QString FileName = Execute(SaveDialog1);
     // The dialog pumps events: the plug-in may have been unloaded meanwhile.
-    const ComPtr<IOstanPlugin> Plugin = CurrentPlugin;
+    const ComPtr<IOstanPlugin> Plugin = PluginHost.Active();
     if (FileName.isEmpty() || !Plugin)
         return;
     auto Work = std::make_unique<TExcelWork>(1);

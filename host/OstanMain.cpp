@@ -113,11 +113,12 @@ QColor ColorOf(IndicatorColor C, const QPalette& P)
     return ButtonFace(P);
 }
 
-// Runs a handler on every resize of the watched widget.
-class TResizeWatcher : public QObject {
+// Runs a handler on every resize of the watched widget, another on every
+// widget added to it.
+class TPlaceWatcher : public QObject {
 public:
-    TResizeWatcher(QWidget* Watched, std::function<void()> OnResize)
-        : QObject(Watched), Handler(std::move(OnResize))
+    TPlaceWatcher(QWidget* Watched, std::function<void()> OnResize, std::function<void(QWidget*)> OnChildAdded)
+        : QObject(Watched), Resized(std::move(OnResize)), Added(std::move(OnChildAdded))
     {
         Watched->installEventFilter(this);
     }
@@ -126,12 +127,18 @@ protected:
     bool eventFilter(QObject*, QEvent* E) override
     {
         if (E->type() == QEvent::Resize)
-            Handler();
+            Resized();
+        else if (E->type() == QEvent::ChildAdded) {
+            QObject* Child = static_cast<QChildEvent*>(E)->child();
+            if (Child->isWidgetType())
+                Added(static_cast<QWidget*>(Child));
+        }
         return false;
     }
 
 private:
-    std::function<void()> Handler;
+    std::function<void()> Resized;
+    std::function<void(QWidget*)> Added;
 };
 
 } // namespace
@@ -166,7 +173,9 @@ TMainForm::TMainForm(const TAdapterWaits& Waits, QWidget* Parent)
     PlugInPlaceholder->setObjectName(QStringLiteral("PlugInPlaceholder"));
     PlugInPlaceholder->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     SetHelpContext(PlugInPlaceholder, 10);
-    new TResizeWatcher(PlugInPlaceholder, [this] { Guarded([this] { PlugInPlaceholderResize(); }); });
+    new TPlaceWatcher(
+        PlugInPlaceholder, [this] { Guarded([this] { PlugInPlaceholderResize(); }); },
+        [this](QWidget* Panel) { NewestPanel = Panel; });
     auto* central = new QWidget(this);
     auto* row = new QHBoxLayout(central);
     row->setContentsMargins(0, 0, 0, 0);
@@ -197,7 +206,7 @@ TMainForm::~TMainForm()
     ProgressWindow.reset();
     // The plug-in's panel lives inside PlugInPlaceholder: the plug-in goes first.
     Link.ReleaseRxPacket();
-    CurrentPlugin = nullptr;
+    PluginHost.Unload();
     qApp->removeEventFilter(this);
     SetAppExceptionHandler({});
     DebugForm.reset();
@@ -402,7 +411,7 @@ void TMainForm::ShowLinkView()
 
 void TMainForm::VaComm1RxChar(int) { Guarded([this] { Link.VaComm1RxChar(); }); }
 
-bool TMainForm::PluginActive() const { return bool(CurrentPlugin); }
+bool TMainForm::PluginActive() const { return PluginHost.Active() != nullptr; }
 bool TMainForm::ReceivePacket(const TDynamicByteArray& Packet) { return PluginHost.ReceivePacket(Packet); }
 void TMainForm::UnloadPlugin() { PluginHost.Unload(); }
 void TMainForm::AutoSelectByDeviceId() { PluginHost.AutoSelectByDeviceId(Link.Receiver().RxFrame(2)); }
@@ -469,7 +478,32 @@ void TMainForm::Run(TAdapterCommand Command)
 void TMainForm::Finished(TAdapterCommand Command) { ActionOf(Command)->setChecked(false); }
 
 QStringList TMainForm::SearchPorts() const { return OptionsDlg ? OptionsDlg->ComPorts : QStringList(); }
-QWidget& TMainForm::Placeholder() { return *PlugInPlaceholder; }
+QWidget* TMainForm::PanelParent() { return PlugInPlaceholder; }
+QSize TMainForm::PanelPlace() const { return PlugInPlaceholder->size(); }
+
+void TMainForm::FitToPanel()
+{
+    // The placeholder, and with it the window, grows to show the whole of a
+    // panel whose minimum size is larger than the place it gets; SetBounds
+    // leaves one pixel on each side.
+    const QSize Panel = NewestPanel ? NewestPanel->minimumSize() : QSize(0, 0);
+    const QSize Place = Panel.isEmpty() ? QSize(0, 0) : Panel + QSize(2, 2);
+    // What the window holds besides the placeholder (the adapter's panel,
+    // menu, tool bar and status bar) keeps its size.
+    const QSize Around = size() - PlugInPlaceholder->size();
+    PlugInPlaceholder->setMinimumSize(Place);
+    const QSize Need = (Around + Place).expandedTo(DesignSize);
+    setMinimumSize(Need);
+    if (width() < Need.width() || height() < Need.height())
+        resize(size().expandedTo(Need));
+}
+
+bool TMainForm::ChooseModule(const QString& ModuleName)
+{
+    return DeviceChooseDialog && DeviceChooseDialog->SelectByModuleName(ModuleName);
+}
+
+QString TMainForm::ChosenModule() const { return DeviceChooseDialog ? DeviceChooseDialog->SelectedModule : QString(); }
 void TMainForm::PluginChanged(bool Active) { FileSave1->setEnabled(Active && ExcelAvailable); }
 
 // ---- adapter operations ----

@@ -12,6 +12,7 @@
 #include "QtLinkTimer.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <exception>
 #include <memory>
@@ -52,6 +53,8 @@ public:
     QIcon ImageList1(int Index) const;
 
     void ActivatePlugin(const QString& ModuleName) { PluginHost.Activate(ModuleName); }
+    // The active plug-in, null when none: a look only, the plug-in host keeps the reference.
+    IOstanPlugin* ActivePlugin() const { return PluginHost.Active(); }
     void PlugInPlaceholderResize() { PluginHost.Fit(); }
 
     void ConnectOnStart() { Adapter.ConnectOnStart(); }
@@ -134,9 +137,10 @@ private:
     QFileDialog* OpenDialog1 = nullptr;
     QFileDialog* SaveDialog1 = nullptr;
 
-    // The program's only reference to the active plug-in.
-    ComPtr<IOstanPlugin> CurrentPlugin;
     TPluginHost PluginHost{*this};
+    // The widget added to PlugInPlaceholder last: the panel of the active
+    // plug-in, once its Init has made it.
+    QPointer<QWidget> NewestPanel;
 
     TAdapterOperations Adapter;
     // The adapter operations' progress or result window, while one shows.
@@ -161,13 +165,13 @@ private:
     QAction* ActionOf(TAdapterCommand Command) const;
 
     // IPluginArea
-    QWidget& MainWindow() override { return *this; }
-    QSize SmallestSize() const override { return DesignSize; }
-    QWidget& Placeholder() override;
-    ComPtr<IOstanPlugin>& ActivePlugin() override { return CurrentPlugin; }
+    QWidget* PanelParent() override;
+    QSize PanelPlace() const override;
+    void FitToPanel() override;
     void SelectDevice(int32_t PacketLength, uint8_t DeviceCode) override { Link.SelectDevice(PacketLength, DeviceCode); }
     void PluginChanged(bool Active) override;
-    TDeviceChooseDialog* DeviceDialog() const override { return DeviceChooseDialog; }
+    bool ChooseModule(const QString& ModuleName) override;
+    QString ChosenModule() const override;
 
     // ILinkHost
     bool PluginActive() const override;

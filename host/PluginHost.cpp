@@ -2,9 +2,7 @@
 
 #include "AdapterLink.h"
 #include "AdapterProtocol.h"
-#include "DeviceChooseDlg.h"
 
-#include <QWidget>
 #include <stdexcept>
 #include <utility>
 
@@ -35,14 +33,14 @@ bool TPluginHost::ReceivePacket(const TDynamicByteArray& Packet)
 {
     // Our own reference for the call: the plug-in may be unloaded from an
     // event it pumps.
-    const ComPtr<IOstanPlugin> Plugin = Area.ActivePlugin();
+    const ComPtr<IOstanPlugin> Plugin = Current;
     return Plugin && Plugin->ReceivePacket(Packet);
 }
 
 void TPluginHost::Unload()
 {
     PendingAutoSelect.clear(); // a device identifier seen before the unload is out of date
-    Area.ActivePlugin() = nullptr;
+    Current = nullptr;
     Area.PluginChanged(false);
 }
 
@@ -65,13 +63,12 @@ void TPluginHost::ActivationSteps(const QString& ModuleName)
     // this activation stops.
     const ComPtr<IOstanPlugin> Plugin =
         ComCast<IOstanPlugin>(CreateComObject(ProgIDToClassID(ModuleName + QLatin1String(".OstanPlugin"))));
-    ComPtr<IOstanPlugin>& Current = Area.ActivePlugin();
     Current = Plugin; // the previous plug-in is destroyed here
     if (Current != Plugin)
         return;
     int32_t Length = 0;
     int32_t Code = 0;
-    Plugin->Init(&Area.Placeholder(), Length, Code);
+    Plugin->Init(Area.PanelParent(), Length, Code);
     if (Current != Plugin)
         return;
     // A longer frame would not fit the receive buffer, a shorter one is no frame.
@@ -83,7 +80,7 @@ void TPluginHost::ActivationSteps(const QString& ModuleName)
                                      .arg(MinPacketLength)
                                      .arg(MaxPacketLength)
                                      .toStdString());
-    FollowPanelMinimum();
+    Area.FitToPanel();
     Fit();
     Plugin->ShowPanel();
     if (Current != Plugin)
@@ -92,31 +89,12 @@ void TPluginHost::ActivationSteps(const QString& ModuleName)
     Area.PluginChanged(true);
 }
 
-void TPluginHost::FollowPanelMinimum()
-{
-    QWidget& Window = Area.MainWindow();
-    QWidget& Holder = Area.Placeholder();
-    // The newest child is the panel Init made; one released before it may
-    // still wait for its deletion.
-    const QList<QWidget*> Children =
-        Holder.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-    const QSize Panel = Children.isEmpty() ? QSize(0, 0) : Children.last()->minimumSize();
-    // SetBounds leaves one pixel on each side.
-    const QSize Place = Panel.isEmpty() ? QSize(0, 0) : Panel + QSize(2, 2);
-    // What the window holds besides the placeholder (the adapter's panel,
-    // menu, tool bar and status bar) keeps its size.
-    const QSize Around = Window.size() - Holder.size();
-    Holder.setMinimumSize(Place);
-    const QSize Need = (Around + Place).expandedTo(Area.SmallestSize());
-    Window.setMinimumSize(Need);
-    if (Window.width() < Need.width() || Window.height() < Need.height())
-        Window.resize(Window.size().expandedTo(Need));
-}
-
 void TPluginHost::Fit()
 {
-    if (const ComPtr<IOstanPlugin> Plugin = Area.ActivePlugin())
-        Plugin->SetBounds(1, 1, Area.Placeholder().width() - 2, Area.Placeholder().height() - 2);
+    if (const ComPtr<IOstanPlugin> Plugin = Current) {
+        const QSize Place = Area.PanelPlace();
+        Plugin->SetBounds(1, 1, Place.width() - 2, Place.height() - 2);
+    }
 }
 
 QString TPluginHost::ModuleOfDeviceId(uint8_t Id)
@@ -141,12 +119,9 @@ void TPluginHost::AutoSelectByDeviceId(uint8_t Id)
 
 void TPluginHost::AutoSelectModule(const QString& ModuleName)
 {
-    TDeviceChooseDialog* Dialog = Area.DeviceDialog();
-    if (!Dialog)
+    if (Current && ModuleName == Area.ChosenModule())
         return;
-    if (Area.ActivePlugin() && ModuleName == Dialog->SelectedModule)
-        return;
-    if (Dialog->SelectByModuleName(ModuleName))
+    if (Area.ChooseModule(ModuleName))
         Activate(ModuleName);
 }
 

@@ -12,32 +12,33 @@ class QWidget;
 
 namespace ostan {
 
-class TDeviceChooseDialog;
-
-// What the plug-in host needs of the main window.
+// What the plug-in host asks of the main window.
 class IPluginArea {
 public:
     virtual ~IPluginArea() = default;
-    // Grows to show the whole of a panel.
-    virtual QWidget& MainWindow() = 0;
-    // The window's size until a panel needs more.
-    virtual QSize SmallestSize() const = 0;
-    // The panels' parent.
-    virtual QWidget& Placeholder() = 0;
-    // The program's only reference to the active plug-in.
-    virtual ComPtr<IOstanPlugin>& ActivePlugin() = 0;
+    // The panels' parent, as a plug-in's Init takes it.
+    virtual QWidget* PanelParent() = 0;
+    // The size of the place the panels share.
+    virtual QSize PanelPlace() const = 0;
+    // The window grows to show the whole of the panel the plug-in made.
+    virtual void FitToPanel() = 0;
     // The link collects the active device's frames.
     virtual void SelectDevice(int32_t PacketLength, uint8_t DeviceCode) = 0;
     // A plug-in became active (true) or was unloaded: the actions that need one follow.
     virtual void PluginChanged(bool Active) = 0;
-    // Null until the start-up creates it.
-    virtual TDeviceChooseDialog* DeviceDialog() const = 0;
+    // The device dialog's entry of a library chosen; false without the entry
+    // or before the start-up creates the dialog.
+    virtual bool ChooseModule(const QString& ModuleName) = 0;
+    // The library of the dialog's entry last shown or chosen; empty without a dialog.
+    virtual QString ChosenModule() const = 0;
     virtual bool AutoSelectOn() const = 0; // the check of "&Автовыбор прибора"
 };
 
 class TPluginHost {
 public:
     explicit TPluginHost(IPluginArea& Area) : Area(Area) {}
+    // The active plug-in goes first: its panel lives in the area.
+    ~TPluginHost() { Current = nullptr; }
     TPluginHost(const TPluginHost&) = delete;
     TPluginHost& operator=(const TPluginHost&) = delete;
 
@@ -47,19 +48,21 @@ public:
     bool ReceivePacket(const TDynamicByteArray& Packet);
     void AutoSelectByDeviceId(uint8_t Id);
 
+    // The active plug-in, null when none; the host keeps the reference.
+    IOstanPlugin* Active() const { return Current.Get(); }
+
     // The library the automatic selection takes for a device identifier;
     // empty for an identifier it ignores.
     static QString ModuleOfDeviceId(uint8_t Id);
 
 private:
     void ActivationSteps(const QString& ModuleName);
-    // The placeholder, and with it the main window, grows to show the whole
-    // of a panel whose minimum size is larger than the place it gets.
-    void FollowPanelMinimum();
     void AutoSelectModule(const QString& ModuleName);
     void RunPendingAutoSelect();
 
     IPluginArea& Area;
+    // The program's only reference to the active plug-in.
+    ComPtr<IOstanPlugin> Current;
     // Activations in progress; a device identifier that arrives meanwhile
     // (the old plug-in's destruction pumps messages) waits for their end.
     int Activations = 0;

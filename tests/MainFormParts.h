@@ -14,7 +14,7 @@ public:
           AdpReset(F.AdpReset), KZReset(F.KZReset), DebugMode(F.DebugMode), SoundOnOff(F.SoundOnOff),
           SelectPlugin(F.SelectPlugin), AutoSelectPlugin(F.AutoSelectPlugin), Options(F.Options), Help(F.Help),
           FirmwareVersion(F.FirmwareVersion), AboutBox1(F.AboutBox1), ExcelAvailable(F.ExcelAvailable),
-          ExcelWork(F.ExcelWork), CurrentPlugin(F.CurrentPlugin)
+          ExcelWork(F.ExcelWork)
     {
     }
 
@@ -46,7 +46,6 @@ public:
 
     bool& ExcelAvailable; // a test stands in for the workbook class
     const std::unique_ptr<TExcelWork>& ExcelWork;
-    const ComPtr<IOstanPlugin>& CurrentPlugin;
 };
 
 inline TMainFormParts Parts(TMainForm& F) { return TMainFormParts(F); }

@@ -134,8 +134,8 @@ TEST_F(AllLibrariesAutoSelect, DeviceIdFramesActivateTheRealMeterLibraries)
         EXPECT_EQ(Emu->RawReceived().left(6), Hex(S.Select));
         EXPECT_EQ(Main->DeviceChooseDialog->SelectedModule, QLatin1String(S.Module));
         EXPECT_EQ(Parts(*Main).Link.Receiver().PacketLength(), S.PacketLength);
-        ASSERT_TRUE(Parts(*Main).CurrentPlugin);
-        EXPECT_EQ(Parts(*Main).CurrentPlugin->GetCaption(), std::string(S.Caption));
+        ASSERT_TRUE(Main->ActivePlugin());
+        EXPECT_EQ(Main->ActivePlugin()->GetCaption(), std::string(S.Caption));
     }
     EXPECT_TRUE(Boxes.Boxes.empty()) << Boxes.Texts().join("|").toStdString();
 }

@@ -217,7 +217,7 @@ TEST_F(PluginHostTest, DeviceIdFramesSelectTheirLibrariesWhileAutoSelectionIsOn)
             EXPECT_TRUE(Sent(0).isEmpty());
             EXPECT_EQ(F.DeviceChooseDialog->SelectedModule, ModuleBefore);
         }
-        EXPECT_TRUE(bool(Parts(F).CurrentPlugin));
+        EXPECT_TRUE(bool(F.ActivePlugin()));
         EXPECT_TRUE(Parts(F).FileSave1->isEnabled());
     }
     EXPECT_TRUE(Boxes.Boxes.empty()) << Boxes.Texts().join("|").toStdString();
@@ -235,16 +235,16 @@ TEST_F(PluginHostTest, DeviceIdFramesChangeNothingWhileAutoSelectionIsOff)
     for (uint8_t Id : {1, 2, 3})
         SendDeviceId(Id);
     EXPECT_TRUE(FakeJournal().isEmpty());
-    EXPECT_FALSE(bool(Parts(F).CurrentPlugin));
+    EXPECT_FALSE(bool(F.ActivePlugin()));
     EXPECT_TRUE(Sent(0).isEmpty());
 
     // The check is read at every frame; a library that is not installed is ignored.
     Parts(F).AutoSelectPlugin->setChecked(true);
     SendDeviceId(3);
-    EXPECT_FALSE(bool(Parts(F).CurrentPlugin));
+    EXPECT_FALSE(bool(F.ActivePlugin()));
     EXPECT_TRUE(F.DeviceChooseDialog->SelectedModule.isEmpty());
     SendDeviceId(2);
-    EXPECT_TRUE(bool(Parts(F).CurrentPlugin));
+    EXPECT_TRUE(bool(F.ActivePlugin()));
     EXPECT_EQ(F.DeviceChooseDialog->SelectedModule, "TIRA6");
     EXPECT_EQ(Sent(6), SelectCommand(TIRA6.Code));
 }
@@ -286,14 +286,14 @@ TEST_F(PluginHostTest, CancelAfterChoosingAnotherEntryChangesOnlySelectedModule)
     Install({TIRA5, TIRA6});
     TMainForm& F = StartUp(true);
     ChooseInDialog("TIRA5", true);
-    IOstanPlugin* Active = Parts(F).CurrentPlugin.Get();
+    IOstanPlugin* Active = F.ActivePlugin();
     Drain(6);
     const int From = int(FakeJournal().size());
 
     Parts(F).DevChooseBut->setFocus();
     ChooseInDialog("TIRA6", false);
     EXPECT_EQ(F.DeviceChooseDialog->SelectedModule, "TIRA6");
-    EXPECT_EQ(Parts(F).CurrentPlugin.Get(), Active);
+    EXPECT_EQ(F.ActivePlugin(), Active);
     EXPECT_TRUE(JournalFrom(From).isEmpty());
     EXPECT_TRUE(Sent(0).isEmpty());
     EXPECT_EQ(F.focusWidget(), Parts(F).PlugInPlaceholder);
@@ -376,7 +376,7 @@ TEST_F(PluginHostTest, DataFramesReachThePluginAtItsLengthUntilUnloaded)
     // The adapter reset unloads the plug-in; frames of the old length are
     // still collected and refused without a call.
     Parts(F).AdpReset->trigger();
-    EXPECT_FALSE(bool(Parts(F).CurrentPlugin));
+    EXPECT_FALSE(bool(F.ActivePlugin()));
     EXPECT_FALSE(Parts(F).FileSave1->isEnabled());
     EXPECT_EQ(Parts(F).Link.Receiver().PacketLength(), 9);
     EXPECT_EQ(FakeJournal().back(), "TIRA4#2 Destroy");
@@ -391,7 +391,7 @@ TEST_F(PluginHostTest, DataFramesReachThePluginAtItsLengthUntilUnloaded)
     // The port search collects at length 3 again.
     Parts(F).AutoDetectDevice->trigger();
     EXPECT_EQ(Parts(F).Link.Receiver().PacketLength(), 3);
-    EXPECT_FALSE(bool(Parts(F).CurrentPlugin));
+    EXPECT_FALSE(bool(F.ActivePlugin()));
 }
 
 TEST_F(PluginHostTest, ActivationFailuresEndInTheExceptionHandler)
@@ -426,7 +426,7 @@ TEST_F(PluginHostTest, ActivationFailuresEndInTheExceptionHandler)
         EXPECT_EQ(Boxes.Boxes[0].Type, MsgType::Error);
         EXPECT_TRUE(Boxes.Boxes[0].Text.contains(QString::fromUtf8(C.Text))) << Boxes.Boxes[0].Text.toStdString();
         EXPECT_TRUE(ApplicationTerminated());
-        EXPECT_FALSE(bool(Parts(F).CurrentPlugin)); // unloaded by the handler
+        EXPECT_FALSE(bool(F.ActivePlugin())); // unloaded by the handler
         EXPECT_EQ(FakeJournal().filter(" Destroy").size(), C.Created ? 1 : 0);
         EXPECT_EQ(Parts(F).Link.Receiver().PacketLength(), 3);
         EXPECT_TRUE(Sent(0).isEmpty());
@@ -452,7 +452,7 @@ TEST_F(PluginHostTest, LinkDownShowsTheBoxOnceAndTheActivationGoesOn)
     F.ActivatePlugin("TIRA5");
     EXPECT_EQ(Boxes.Texts(), QStringList{"Адаптер не активен.\rДля отображеня данных необходимо подключить и\r"
                                          "инициализировать адаптер, а затем выбрать прибор."});
-    EXPECT_TRUE(bool(Parts(F).CurrentPlugin));
+    EXPECT_TRUE(bool(F.ActivePlugin()));
     EXPECT_TRUE(Parts(F).PlugInPlaceholder->findChild<QWidget*>("FakePanel")->isVisible());
     EXPECT_TRUE(Parts(F).FileSave1->isEnabled());
     EXPECT_EQ(Parts(F).Link.Receiver().PacketLength(), TIRA5.Length);
@@ -471,7 +471,7 @@ TEST_F(PluginHostTest, UnloadInsideInitStopsTheActivation)
     });
     F.ActivatePlugin("TIRA6");
     EXPECT_EQ(FakeJournal(), (QStringList{"TIRA6#2 Create", "TIRA6#2 Init", "TIRA6#2 Destroy"}));
-    EXPECT_FALSE(bool(Parts(F).CurrentPlugin));
+    EXPECT_FALSE(bool(F.ActivePlugin()));
     EXPECT_EQ(Parts(F).Link.Receiver().PacketLength(), 3);
     EXPECT_TRUE(Sent(0).isEmpty());
 }

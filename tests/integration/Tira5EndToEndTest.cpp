@@ -29,8 +29,8 @@ TEST_F(Tira5EndToEnd, DeviceIdentifierOneActivatesTheLibraryWhileAutomaticSelect
 {
     Parts(*Main).AutoSelectPlugin->setChecked(true);
     ASSERT_GT(Emu->SendDeviceId(1), 0);
-    ASSERT_TRUE(PumpUntil([&] { return bool(Parts(*Main).CurrentPlugin); }, 20000));
-    EXPECT_STREQ(Parts(*Main).CurrentPlugin->GetCaption(), "TIRA5.1, TIRA5.2");
+    ASSERT_TRUE(PumpUntil([&] { return bool(Main->ActivePlugin()); }, 20000));
+    EXPECT_STREQ(Main->ActivePlugin()->GetCaption(), "TIRA5.1, TIRA5.2");
     ASSERT_TRUE(PumpUntil([&] { return Emu->RawReceived().size() >= 6; }, 20000));
     EXPECT_EQ(Emu->RawReceived().left(6), Hex("0D0A0403 0303"));
 
@@ -45,12 +45,12 @@ TEST_F(Tira5EndToEnd, DeviceIdentifierOneActivatesTheLibraryWhileAutomaticSelect
     // The same identifier again keeps the same object. The echo frame sent
     // after it carries a new version: once that is seen, the identifier was
     // handled too.
-    IOstanPlugin* Active = Parts(*Main).CurrentPlugin.Get();
+    IOstanPlugin* Active = Main->ActivePlugin();
     Emu->SetFirmware(27);
     ASSERT_GT(Emu->SendDeviceId(1), 0);
     ASSERT_GT(Emu->SendEchoFrame(), 0);
     ASSERT_TRUE(PumpUntil([&] { return Parts(*Main).Link.Receiver().AdapterFirmwareVersion() == 27; }, 20000));
-    EXPECT_EQ(Parts(*Main).CurrentPlugin.Get(), Active);
+    EXPECT_EQ(Main->ActivePlugin(), Active);
 
     Emu->ClearRecords();
     QTest::mouseClick(OnPanel<QPushButton>("BReset"), Qt::LeftButton);

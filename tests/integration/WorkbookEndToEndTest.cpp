@@ -125,7 +125,7 @@ TEST(WorkbookEndToEnd, SaveAppendsThePanelsValuesOpenHandsTheWorkbookOn)
         QTest::mouseClick(d->OKBtn, Qt::LeftButton);
     });
     Parts(f).SelectPlugin->trigger();
-    ASSERT_TRUE(Parts(f).CurrentPlugin);
+    ASSERT_TRUE(f.ActivePlugin());
     EXPECT_TRUE(Parts(f).FileSave1->isEnabled());
 
     auto* value = Parts(f).PlugInPlaceholder->findChild<QLineEdit*>(QStringLiteral("LConcentr"));
