@@ -212,6 +212,18 @@ TMainForm::~TMainForm()
     DebugForm.reset();
 }
 
+void TMainForm::CreateWindows(const QString& ProgramFolder)
+{
+    Guarded([&] { DebugForm = std::make_unique<TDebugForm>(); });
+    Guarded([&] { DeviceChooseDialog = new TDeviceChooseDialog(this, ProgramFolder); });
+    Guarded([&] { OptionsDlg = new TOptionsDlg(this); });
+}
+
+bool TMainForm::CableTypeMissing() const
+{
+    return OptionsDlg && OptionsDlg->BLSPinCount != 4 && OptionsDlg->BLSPinCount != 5;
+}
+
 QIcon TMainForm::ImageList1(int Index) const
 {
     return Index >= 0 && Index < int(Images.size()) ? Images[size_t(Index)] : QIcon();

@@ -45,10 +45,13 @@ public:
     // The window's size, which is also its minimum until a panel needs more.
     static constexpr QSize DesignSize{630, 420};
 
-    // Windows created after the main window (start-up step 4).
-    TOptionsDlg* OptionsDlg = nullptr;
-    TDeviceChooseDialog* DeviceChooseDialog = nullptr;
-    std::unique_ptr<TDebugForm> DebugForm; // a top-level window
+    // The windows created after the main window (start-up step 4), the
+    // device dialog with the libraries of ProgramFolder (empty: the program's
+    // own). A window that fails to be made is reported through the exception
+    // handler; the others are still made.
+    void CreateWindows(const QString& ProgramFolder = QString());
+    // The settings hold no cable type the settings dialog knows.
+    bool CableTypeMissing() const;
 
     QIcon ImageList1(int Index) const;
 
@@ -95,6 +98,11 @@ protected:
 private:
     // Tests reach the components through it (tests/MainFormParts.h).
     friend class TMainFormParts;
+
+    // Windows created after the main window (start-up step 4).
+    TOptionsDlg* OptionsDlg = nullptr;
+    TDeviceChooseDialog* DeviceChooseDialog = nullptr;
+    std::unique_ptr<TDebugForm> DebugForm; // a top-level window
 
     // Components.
     TVaComm* VaComm1 = nullptr;

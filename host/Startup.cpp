@@ -1,10 +1,7 @@
 #include "Startup.h"
 
-#include "Debug.h"
-#include "DeviceChooseDlg.h"
 #include "Logo.h"
 #include "Guard.h"
-#include "Options.h"
 #include "OstanMain.h"
 #include "TermSignal.h"
 
@@ -71,11 +68,9 @@ TMainForm* StartUp(const TStartupWaits& Waits)
     QApplication::setApplicationName(QStringLiteral("Ostan"));
 
     auto* MainForm = new TMainForm(Waits.Adapter);
-    Guarded([&] { MainForm->DebugForm = std::make_unique<TDebugForm>(); });
     // An exception in a window's creation reaches the exception handler and
     // the remaining steps still run.
-    Guarded([&] { MainForm->DeviceChooseDialog = new TDeviceChooseDialog(MainForm); });
-    Guarded([&] { MainForm->OptionsDlg = new TOptionsDlg(MainForm); });
+    MainForm->CreateWindows();
 
     Guarded([&] { MainForm->ApplyOptions(); });
     MainForm->show();
@@ -90,8 +85,7 @@ TMainForm* StartUp(const TStartupWaits& Waits)
         Guarded([&] { MainForm->ConnectOnStart(); });
     MainForm->setEnabled(true);
     Times.ToEnabledMs = ProcessClock().elapsed();
-    if (!EndWanted && MainForm->OptionsDlg && MainForm->OptionsDlg->BLSPinCount != 4
-        && MainForm->OptionsDlg->BLSPinCount != 5)
+    if (!EndWanted && MainForm->CableTypeMissing())
         MainForm->ShowOptions();
     StartupRunning = false;
     return MainForm;

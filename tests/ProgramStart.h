@@ -7,6 +7,7 @@
 #include "DeviceChooseDlg.h"
 #include "NumberSeparators.h"
 #include "Options.h"
+#include "MainFormLookup.h"
 #include "MainFormParts.h"
 #include "PortScanning.h"
 #include "Registry.h"
@@ -56,9 +57,7 @@ inline void StoreLinkSettings(int Port, bool AutoSelect = false)
 // Start-up steps 4 to 9 with the plug-ins of ProgramDir; the link is up.
 inline void StartMainForm(TMainForm& F, const QString& ProgramDir)
 {
-    F.DebugForm = std::make_unique<TDebugForm>();
-    F.DeviceChooseDialog = new TDeviceChooseDialog(&F, ProgramDir);
-    F.OptionsDlg = new TOptionsDlg(&F);
+    F.CreateWindows(ProgramDir);
     F.ApplyOptions();
     F.show();
     F.ConnectOnStart();

@@ -14,6 +14,7 @@
 #include "MessageBox.h"
 #include "Options.h"
 #include "OstanApplication.h"
+#include "MainFormLookup.h"
 #include "MainFormParts.h"
 #include "Registry.h"
 #include "TempStore.h"
@@ -73,8 +74,7 @@ protected:
     // The windows the start-up creates after the main window, settings applied.
     static void Equip(TMainForm& F)
     {
-        F.DeviceChooseDialog = new TDeviceChooseDialog(&F);
-        F.OptionsDlg = new TOptionsDlg(&F);
+        F.CreateWindows();
         F.ApplyOptions();
         F.setEnabled(true);
     }
@@ -401,7 +401,7 @@ TEST_F(MainFormTest, SettingsDialogOkWritesBeforeApplyCancelWritesNothing)
     StoreSettings(0, 13, 0, 0, 4);
     TMainForm f;
     Equip(f);
-    ASSERT_EQ(f.DeviceChooseDialog->BLSPinCount, 4);
+    ASSERT_EQ(test::DeviceDialog(f)->BLSPinCount, 4);
 
     // Cancel: choosing DAR-5 changes nothing stored or applied.
     WhenModal([](QDialog* d) {
@@ -413,7 +413,7 @@ TEST_F(MainFormTest, SettingsDialogOkWritesBeforeApplyCancelWritesNothing)
     });
     Parts(f).Options->trigger();
     EXPECT_EQ(Stored("BLSPinCount"), 4);
-    EXPECT_EQ(f.DeviceChooseDialog->BLSPinCount, 4);
+    EXPECT_EQ(test::DeviceDialog(f)->BLSPinCount, 4);
 
     // OK: the five values are in the store when ApplyOptions runs.
     int storedAtApply = -1;
@@ -429,7 +429,7 @@ TEST_F(MainFormTest, SettingsDialogOkWritesBeforeApplyCancelWritesNothing)
     EXPECT_EQ(storedAtApply, 5);
     EXPECT_EQ(Stored("Sound"), 1);
     EXPECT_EQ(Stored("PortSpeed"), 13);
-    EXPECT_EQ(f.DeviceChooseDialog->BLSPinCount, 5);
+    EXPECT_EQ(test::DeviceDialog(f)->BLSPinCount, 5);
     EXPECT_TRUE(Parts(f).SoundOnOff->isChecked());
 }
 
@@ -485,8 +485,7 @@ TEST_F(MainFormTest, ClosingIsRefusedWhileTheWindowIsDisabled)
 {
     StoreSettings(3, 12, 0, 1, 5);
     TMainForm f; // disabled, as the start-up creates it
-    f.DeviceChooseDialog = new TDeviceChooseDialog(&f);
-    f.OptionsDlg = new TOptionsDlg(&f);
+    f.CreateWindows();
     f.ApplyOptions();
     f.show();
     Parts(f).SoundOnOff->trigger();
@@ -503,9 +502,8 @@ TEST_F(MainFormTest, TerminationSignalEndsTheProgramFromAModalBox)
     StoreSettings(3, 12, 0, 1, 5);
     TMainForm f;
     Equip(f);
-    f.DebugForm = std::make_unique<TDebugForm>();
     f.show();
-    f.DebugForm->show(); // a window that only hides when closed
+    test::DebugWindow()->show(); // a window that only hides when closed
     Parts(f).SoundOnOff->trigger(); // on: written when the program ends
     WatchEndRequests();
     MessageBoxHandler recorder = SetMessageBoxHandler({}); // real modal boxes
@@ -693,8 +691,8 @@ TEST_F(MainFormTest, AppExceptionShowsSerialErrorsByTheirTextAloneAndEnds)
         EXPECT_EQ(Boxes.Boxes[0].Text, QString::fromUtf8(c.text));
         EXPECT_TRUE(ApplicationTerminated());
         // A dialog opened after that closes at once as cancelled.
-        f.OptionsDlg = new TOptionsDlg(&f);
-        EXPECT_EQ(f.OptionsDlg->exec(), int(QDialog::Rejected));
+        TOptionsDlg Options(&f);
+        EXPECT_EQ(Options.exec(), int(QDialog::Rejected));
     }
     SetApplicationTerminated(false);
 }

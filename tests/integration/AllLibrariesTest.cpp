@@ -132,7 +132,7 @@ TEST_F(AllLibrariesAutoSelect, DeviceIdFramesActivateTheRealMeterLibraries)
             continue;
         }
         EXPECT_EQ(Emu->RawReceived().left(6), Hex(S.Select));
-        EXPECT_EQ(Main->DeviceChooseDialog->SelectedModule, QLatin1String(S.Module));
+        EXPECT_EQ(DeviceDialog(*Main)->SelectedModule, QLatin1String(S.Module));
         EXPECT_EQ(Parts(*Main).Link.Receiver().PacketLength(), S.PacketLength);
         ASSERT_TRUE(Main->ActivePlugin());
         EXPECT_EQ(Main->ActivePlugin()->GetCaption(), std::string(S.Caption));

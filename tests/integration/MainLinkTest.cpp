@@ -7,6 +7,7 @@
 #include "DeviceChooseDlg.h"
 #include "MessageBox.h"
 #include "Options.h"
+#include "MainFormLookup.h"
 #include "MainFormParts.h"
 #include "PortScanning.h"
 #include "Registry.h"
@@ -134,9 +135,7 @@ protected:
     TMainForm& StartUp()
     {
         Form = std::make_unique<TMainForm>(Waits);
-        Form->DebugForm = std::make_unique<TDebugForm>();
-        Form->DeviceChooseDialog = new TDeviceChooseDialog(Form.get());
-        Form->OptionsDlg = new TOptionsDlg(Form.get());
+        Form->CreateWindows();
         Form->ApplyOptions();
         Form->show();
         // The first paint (fonts, caches) happens here rather than inside the
@@ -173,7 +172,7 @@ TEST_F(MainLinkTest, StoredPortAnsweringConnectsAndResets)
     ASSERT_FALSE(Texts.empty());
     EXPECT_EQ(Texts.front().first, "Подключение...   COM7");
     // The traffic log shows the answers byte by byte with their labels.
-    const QString log = f.DebugForm->Log().Text();
+    const QString log = test::DebugWindow()->Log().Text();
     EXPECT_TRUE(log.contains("74.1B.6F.(Echo)")) << log.toStdString();
     EXPECT_TRUE(log.contains("73.1B.68.(Init)")) << log.toStdString();
 }

@@ -12,6 +12,7 @@
 #include "LogLines.h"
 #include "MessageBox.h"
 #include "Options.h"
+#include "MainFormLookup.h"
 #include "MainFormParts.h"
 #include "PluginHostSupport.h"
 #include "PortScanning.h"
@@ -98,9 +99,7 @@ protected:
             R.WriteInteger("BLSPinCount", 4);
         }
         Form = std::make_unique<TMainForm>(Waits);
-        Form->DebugForm = std::make_unique<TDebugForm>();
-        Form->DeviceChooseDialog = new TDeviceChooseDialog(Form.get(), Root.path());
-        Form->OptionsDlg = new TOptionsDlg(Form.get());
+        Form->CreateWindows(Root.path());
         Form->ApplyOptions();
         Form->show();
         Form->ConnectOnStart();
@@ -112,7 +111,7 @@ protected:
         return *Form;
     }
 
-    int DeviceIdsSeen() const { return int(Form->DebugForm->Log().Text().count("(Device ID)")); }
+    int DeviceIdsSeen() const { return int(DebugWindow()->Log().Text().count("(Device ID)")); }
 
     // A "7" frame, handled to its end (an activation included).
     void SendDeviceId(uint8_t Id)
@@ -200,7 +199,7 @@ TEST_F(PluginHostTest, DeviceIdFramesSelectTheirLibrariesWhileAutoSelectionIsOn)
     for (const Step& S : Steps) {
         SCOPED_TRACE(testing::Message() << "device id " << int(S.Id));
         const int From = int(FakeJournal().size());
-        const QString ModuleBefore = F.DeviceChooseDialog->SelectedModule;
+        const QString ModuleBefore = DeviceDialog(F)->SelectedModule;
         Emulator->ClearRecords();
         SendDeviceId(S.Id);
         QStringList Expected = S.Journal;
@@ -209,13 +208,13 @@ TEST_F(PluginHostTest, DeviceIdFramesSelectTheirLibrariesWhileAutoSelectionIsOn)
         EXPECT_EQ(JournalFrom(From), Expected);
         if (S.Activated) {
             EXPECT_EQ(Sent(6), SelectCommand(S.Activated->Code));
-            EXPECT_EQ(F.DeviceChooseDialog->SelectedModule, S.Activated->Module);
-            EXPECT_EQ(TDeviceChooseDialog::EntryOf(F.DeviceChooseDialog->SelectedItem())->ModuleName,
+            EXPECT_EQ(DeviceDialog(F)->SelectedModule, S.Activated->Module);
+            EXPECT_EQ(TDeviceChooseDialog::EntryOf(DeviceDialog(F)->SelectedItem())->ModuleName,
                       S.Activated->Module);
             EXPECT_EQ(Parts(F).Link.Receiver().PacketLength(), S.Activated->Length);
         } else {
             EXPECT_TRUE(Sent(0).isEmpty());
-            EXPECT_EQ(F.DeviceChooseDialog->SelectedModule, ModuleBefore);
+            EXPECT_EQ(DeviceDialog(F)->SelectedModule, ModuleBefore);
         }
         EXPECT_TRUE(bool(F.ActivePlugin()));
         EXPECT_TRUE(Parts(F).FileSave1->isEnabled());
@@ -242,10 +241,10 @@ TEST_F(PluginHostTest, DeviceIdFramesChangeNothingWhileAutoSelectionIsOff)
     Parts(F).AutoSelectPlugin->setChecked(true);
     SendDeviceId(3);
     EXPECT_FALSE(bool(F.ActivePlugin()));
-    EXPECT_TRUE(F.DeviceChooseDialog->SelectedModule.isEmpty());
+    EXPECT_TRUE(DeviceDialog(F)->SelectedModule.isEmpty());
     SendDeviceId(2);
     EXPECT_TRUE(bool(F.ActivePlugin()));
-    EXPECT_EQ(F.DeviceChooseDialog->SelectedModule, "TIRA6");
+    EXPECT_EQ(DeviceDialog(F)->SelectedModule, "TIRA6");
     EXPECT_EQ(Sent(6), SelectCommand(TIRA6.Code));
 }
 
@@ -292,7 +291,7 @@ TEST_F(PluginHostTest, CancelAfterChoosingAnotherEntryChangesOnlySelectedModule)
 
     Parts(F).DevChooseBut->setFocus();
     ChooseInDialog("TIRA6", false);
-    EXPECT_EQ(F.DeviceChooseDialog->SelectedModule, "TIRA6");
+    EXPECT_EQ(DeviceDialog(F)->SelectedModule, "TIRA6");
     EXPECT_EQ(F.ActivePlugin(), Active);
     EXPECT_TRUE(JournalFrom(From).isEmpty());
     EXPECT_TRUE(Sent(0).isEmpty());
@@ -302,7 +301,7 @@ TEST_F(PluginHostTest, CancelAfterChoosingAnotherEntryChangesOnlySelectedModule)
     // library's own identifier now activates it anew.
     SendDeviceId(1);
     EXPECT_EQ(JournalFrom(From).value(0), "TIRA5#3 Create");
-    EXPECT_EQ(F.DeviceChooseDialog->SelectedModule, "TIRA5");
+    EXPECT_EQ(DeviceDialog(F)->SelectedModule, "TIRA5");
     EXPECT_EQ(Sent(6), SelectCommand(TIRA5.Code));
 }
 
@@ -483,7 +482,7 @@ TEST_F(PluginHostTest, DeviceIdDuringAnActivationWaitsForItsEnd)
     Install({TIRA5, TIRA6, TIRA4});
     TMainForm& F = StartUp(true);
     SendDeviceId(1);
-    ASSERT_EQ(F.DeviceChooseDialog->SelectedModule, "TIRA5");
+    ASSERT_EQ(DeviceDialog(F)->SelectedModule, "TIRA5");
     Drain(6);
     const int From = int(FakeJournal().size());
 
@@ -502,6 +501,6 @@ TEST_F(PluginHostTest, DeviceIdDuringAnActivationWaitsForItsEnd)
     EXPECT_EQ(JournalFrom(From), Expected);
     const QByteArray Both = SelectCommand(TIRA6.Code) + SelectCommand(TIRA4.Code);
     EXPECT_EQ(Sent(Both.size()), Both);
-    EXPECT_EQ(F.DeviceChooseDialog->SelectedModule, "TIRA4");
+    EXPECT_EQ(DeviceDialog(F)->SelectedModule, "TIRA4");
     EXPECT_EQ(Parts(F).Link.Receiver().PacketLength(), TIRA4.Length);
 }

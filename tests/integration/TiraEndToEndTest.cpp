@@ -61,7 +61,7 @@ TEST_F(TiraEndToEnd, DeviceIdFramesActivateTheRealLibrariesWhoseButtonsReachTheW
         Emu->SendDeviceId(S.Id);
         ASSERT_TRUE(PumpUntil([&] { return Emu->RawReceived().size() >= 6; }, 20000));
         EXPECT_EQ(Emu->RawReceived().left(6), Hex(S.Select));
-        EXPECT_EQ(Main->DeviceChooseDialog->SelectedModule, S.Module);
+        EXPECT_EQ(DeviceDialog(*Main)->SelectedModule, S.Module);
         EXPECT_EQ(Parts(*Main).Link.Receiver().PacketLength(), S.PacketLength);
 
         // The emulated device's packets reach the new panel.
