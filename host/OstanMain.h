@@ -34,7 +34,6 @@ class TDeviceChooseDialog;
 class TDebugForm;
 class TEditActions;
 class TExcelWork;
-class TMainFormParts;
 
 class TMainForm : public QMainWindow, public ILinkHost, private IAdapterHost, private IPluginArea {
     Q_OBJECT
@@ -73,6 +72,13 @@ public:
     void UnloadPlugin() override;
     void AppException(std::exception_ptr E);
 
+    // The link's state, for a look.
+    const TAdapterLink& LinkState() const { return Link; }
+    // Tests put the link into a state no adapter needs to bring.
+    TAdapterLink& LinkForTest() { return Link; }
+    // Whether a workbook opened by "&Открыть" is kept.
+    bool WorkbookKept() const { return ExcelWork != nullptr; }
+
 public slots:
     void AutoDetectDeviceExecute();
     void AdpResetExecute();
@@ -96,9 +102,6 @@ protected:
     void keyPressEvent(QKeyEvent* E) override;
 
 private:
-    // Tests reach the components through it (tests/MainFormParts.h).
-    friend class TMainFormParts;
-
     // Windows created after the main window (start-up step 4).
     TOptionsDlg* OptionsDlg = nullptr;
     TDeviceChooseDialog* DeviceChooseDialog = nullptr;

@@ -31,6 +31,11 @@ T* Named(const QObject& Owner, const char* Name)
 inline QAction* Action(const TMainForm& F, const char* Name) { return Named<QAction>(F, Name); }
 inline QLabel* Label(const TMainForm& F, const char* Name) { return Named<QLabel>(F, Name); }
 inline QWidget* Widget(const TMainForm& F, const char* Name) { return Named<QWidget>(F, Name); }
+// An indicator of the adapter's panel ("Label2"): a panel's labels may bear the same names.
+inline QLabel* IndicatorLabel(const TMainForm& F, const char* Name)
+{
+    return Named<QLabel>(*Widget(F, "AdapterStatus"), Name);
+}
 
 inline TDeviceChooseDialog* DeviceDialog(const TMainForm& F)
 {

@@ -8,7 +8,6 @@
 #include "NumberSeparators.h"
 #include "Options.h"
 #include "MainFormLookup.h"
-#include "MainFormParts.h"
 #include "PortScanning.h"
 #include "Registry.h"
 
@@ -62,7 +61,7 @@ inline void StartMainForm(TMainForm& F, const QString& ProgramDir)
     F.show();
     F.ConnectOnStart();
     F.setEnabled(true);
-    ASSERT_TRUE(Parts(F).Link.Supervisor().LinkUp());
+    ASSERT_TRUE(F.LinkState().Supervisor().LinkUp());
 }
 
 } // namespace ostan::test

@@ -15,7 +15,6 @@
 #include "Options.h"
 #include "OstanApplication.h"
 #include "MainFormLookup.h"
-#include "MainFormParts.h"
 #include "Registry.h"
 #include "TempStore.h"
 #include "Startup.h"
@@ -48,6 +47,7 @@
 #include <set>
 
 using namespace ostan;
+using namespace ostan::test;
 
 namespace {
 
@@ -111,25 +111,25 @@ TEST_F(MainFormTest, InitialStateMatchesTheActionTable)
     EXPECT_EQ(f.size(), QSize(630, 420));
     EXPECT_EQ(f.minimumSize(), QSize(630, 420));
     EXPECT_FALSE(f.isEnabled());
-    EXPECT_EQ(Parts(f).StatusPanels[2]->text(), "Нет связи");
-    for (QLabel* l : Parts(f).IndicatorLabels)
-        EXPECT_FALSE(l->isEnabled()) << l->objectName().toStdString();
+    EXPECT_EQ(Label(f, "StatusPanel3")->text(), "Нет связи");
+    for (const char* Name : {"Label6", "Label5", "Label9", "Label2", "labKZ", "Label7"})
+        EXPECT_FALSE(IndicatorLabel(f, Name)->isEnabled()) << Name;
 
     struct Row { QAction* a; const char* caption; const char* shortcut; int image; int help; bool check; bool enabled; };
     const Row rows[] = {
-        {Parts(f).FileSave1, "&Сохранить", "Ctrl+S", 8, 30, false, false},
-        {Parts(f).FileExit1, "В&ыход", "", -1, 0, false, true},
-        {Parts(f).EditCut1, "&Вырезать", "Ctrl+X", 0, 17, false, false}, // no edit has the focus
-        {Parts(f).AutoDetectDevice, "&Поиск адаптера", "", 12, 15, true, true},
-        {Parts(f).AdpReset, "&Сброс адаптера", "", 18, 11, true, false},
-        {Parts(f).KZReset, "Сброс &КЗ", "", -1, 19, false, false},
-        {Parts(f).DebugMode, "Режим отладки", "", 20, 45, false, true},
-        {Parts(f).SoundOnOff, "&Звук", "Ctrl+P", 15, 12, true, true},
-        {Parts(f).SelectPlugin, "&Выбор прибора", "Ctrl+D", 21, 24, false, true},
-        {Parts(f).AutoSelectPlugin, "&Автовыбор прибора", "", -1, 26, true, true},
-        {Parts(f).Options, "&Настройка", "", -1, 0, false, true},
-        {Parts(f).FirmwareVersion, "Версия прошивки", "", -1, 0, false, false},
-        {Parts(f).AboutBox1, "&О программе", "", 11, 0, false, true},
+        {Action(f, "FileSave1"), "&Сохранить", "Ctrl+S", 8, 30, false, false},
+        {Action(f, "FileExit1"), "В&ыход", "", -1, 0, false, true},
+        {Action(f, "EditCut1"), "&Вырезать", "Ctrl+X", 0, 17, false, false}, // no edit has the focus
+        {Action(f, "AutoDetectDevice"), "&Поиск адаптера", "", 12, 15, true, true},
+        {Action(f, "AdpReset"), "&Сброс адаптера", "", 18, 11, true, false},
+        {Action(f, "KZReset"), "Сброс &КЗ", "", -1, 19, false, false},
+        {Action(f, "DebugMode"), "Режим отладки", "", 20, 45, false, true},
+        {Action(f, "SoundOnOff"), "&Звук", "Ctrl+P", 15, 12, true, true},
+        {Action(f, "SelectPlugin"), "&Выбор прибора", "Ctrl+D", 21, 24, false, true},
+        {Action(f, "AutoSelectPlugin"), "&Автовыбор прибора", "", -1, 26, true, true},
+        {Action(f, "Options"), "&Настройка", "", -1, 0, false, true},
+        {Action(f, "FirmwareVersion"), "Версия прошивки", "", -1, 0, false, false},
+        {Action(f, "AboutBox1"), "&О программе", "", 11, 0, false, true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.caption);
@@ -141,8 +141,8 @@ TEST_F(MainFormTest, InitialStateMatchesTheActionTable)
         EXPECT_FALSE(r.a->isChecked());
         EXPECT_EQ(r.a->isEnabled(), r.enabled);
     }
-    EXPECT_EQ(Parts(f).AdpReset->toolTip(), "Аппаратный сброс адаптера");
-    EXPECT_EQ(Parts(f).AdpReset->statusTip(), "Повторная инициализация адаптера");
+    EXPECT_EQ(Action(f, "AdpReset")->toolTip(), "Аппаратный сброс адаптера");
+    EXPECT_EQ(Action(f, "AdpReset")->statusTip(), "Повторная инициализация адаптера");
     EXPECT_NE(f.findChild<QToolButton*>("ToolButton11"), nullptr);
     EXPECT_NE(f.findChild<QToolButton*>("ToolButton8"), nullptr);
 }
@@ -152,7 +152,7 @@ TEST_F(MainFormTest, EnterPressesTheDeviceChoiceButton)
     TMainForm f;
     f.setEnabled(true);
     int selected = 0;
-    QObject::connect(Parts(f).SelectPlugin, &QAction::triggered, [&] { ++selected; });
+    QObject::connect(Action(f, "SelectPlugin"), &QAction::triggered, [&] { ++selected; });
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(&f, &enter);
     EXPECT_EQ(selected, 1);
@@ -162,13 +162,13 @@ TEST_F(MainFormTest, EnterOnAFocusedButtonPressesThatButton)
 {
     TMainForm f;
     f.setEnabled(true);
-    auto* restart = new QPushButton(QStringLiteral("Перезапуск"), Parts(f).PlugInPlaceholder);
+    auto* restart = new QPushButton(QStringLiteral("Перезапуск"), Named<QFrame>(f, "PlugInPlaceholder"));
     f.show();
     f.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     int selected = 0;
     int restarted = 0;
-    QObject::connect(Parts(f).SelectPlugin, &QAction::triggered, [&] { ++selected; });
+    QObject::connect(Action(f, "SelectPlugin"), &QAction::triggered, [&] { ++selected; });
     QObject::connect(restart, &QPushButton::clicked, [&] { ++restarted; });
     restart->setFocus();
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
@@ -184,17 +184,17 @@ TEST_F(MainFormTest, FramesReachTheScreenAtAHumanPace)
     f.setEnabled(true);
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-    Parts(f).Link.MarkLinkActive();
+    f.LinkForTest().MarkLinkActive();
     Pacing.Advance(2 * PaintIntervalMs);
-    QLabel* dataError = Parts(f).IndicatorLabels[Label2];
-    TEventCounter screen({Parts(f).ProgressBar2, dataError, Parts(f).StatusPanels[2]},
+    QLabel* dataError = IndicatorLabel(f, "Label2");
+    TEventCounter screen({Named<QProgressBar>(f, "ProgressBar2"), dataError, Label(f, "StatusPanel3")},
                          {QEvent::Paint, QEvent::PaletteChange, QEvent::EnabledChange});
     // A burst of data frames, every other one refused by the panel: no frame
     // paints or restyles anything by itself.
     auto Burst = [&](int Last) {
         for (int i = 1; i <= 101; ++i) {
-            Parts(f).Link.SetIndicator(0, (i + Last) % 2, Label2, IndicatorColor::Yellow);
-            Parts(f).Link.MarkLinkActive();
+            f.LinkForTest().SetIndicator(0, (i + Last) % 2, Label2, IndicatorColor::Yellow);
+            f.LinkForTest().MarkLinkActive();
         }
     };
     Burst(1); // the last one refused
@@ -204,17 +204,17 @@ TEST_F(MainFormTest, FramesReachTheScreenAtAHumanPace)
     Pacing.Advance(1);
     EXPECT_GT(screen.Count, 0);
     EXPECT_LE(screen.Count, 6);
-    EXPECT_EQ(Parts(f).ProgressBar2->value(), Parts(f).Link.Supervisor().ProgressPosition());
+    EXPECT_EQ(Named<QProgressBar>(f, "ProgressBar2")->value(), f.LinkState().Supervisor().ProgressPosition());
     EXPECT_TRUE(dataError->isEnabled());
     EXPECT_EQ(dataError->palette().color(QPalette::Window), QColor(255, 255, 0));
-    EXPECT_EQ(Parts(f).StatusPanels[2]->text(), "COM0");
+    EXPECT_EQ(Label(f, "StatusPanel3")->text(), "COM0");
     // A burst right after waits for the interval's end, and no longer.
     Burst(0); // the last one accepted
     Pacing.Advance(PaintIntervalMs - 1);
     EXPECT_TRUE(dataError->isEnabled());
     Pacing.Advance(1);
     EXPECT_FALSE(dataError->isEnabled());
-    EXPECT_EQ(Parts(f).ProgressBar2->value(), Parts(f).Link.Supervisor().ProgressPosition());
+    EXPECT_EQ(Named<QProgressBar>(f, "ProgressBar2")->value(), f.LinkState().Supervisor().ProgressPosition());
 }
 
 // The clipboard actions work on the focused edit by its own rules and follow
@@ -224,15 +224,15 @@ TEST_F(MainFormTest, EditActionsFollowTheFocusedEdit)
     test::FixedSeparators separators;
     TMainForm f;
     f.setEnabled(true);
-    auto* plain = new QLineEdit(QStringLiteral("1.25"), Parts(f).PlugInPlaceholder);
+    auto* plain = new QLineEdit(QStringLiteral("1.25"), Named<QFrame>(f, "PlugInPlaceholder"));
     plain->setReadOnly(true);
-    auto* number = new TNumEdit(Parts(f).PlugInPlaceholder);
+    auto* number = new TNumEdit(Named<QFrame>(f, "PlugInPlaceholder"));
     number->SetDecimals(-1);
     number->SetValue(12);
-    auto* spin = new TNumSpin(Parts(f).PlugInPlaceholder);
+    auto* spin = new TNumSpin(Named<QFrame>(f, "PlugInPlaceholder"));
     spin->SetValue(34);
     spin->SetEditorEnabled(false);
-    auto* twin = new TNumEdit(Parts(f).PlugInPlaceholder); // the control's own paste, for comparison
+    auto* twin = new TNumEdit(Named<QFrame>(f, "PlugInPlaceholder")); // the control's own paste, for comparison
     twin->SetDecimals(-1);
     twin->SetValue(12);
     f.show();
@@ -252,20 +252,20 @@ TEST_F(MainFormTest, EditActionsFollowTheFocusedEdit)
         c.edit->setFocus();
         c.edit->selectAll();
         QApplication::processEvents();
-        EXPECT_EQ(Parts(f).EditCut1->isEnabled(), c.cut);
-        EXPECT_EQ(Parts(f).EditCopy1->isEnabled(), c.copy);
-        EXPECT_EQ(Parts(f).EditPaste1->isEnabled(), c.paste);
+        EXPECT_EQ(Action(f, "EditCut1")->isEnabled(), c.cut);
+        EXPECT_EQ(Action(f, "EditCopy1")->isEnabled(), c.copy);
+        EXPECT_EQ(Action(f, "EditPaste1")->isEnabled(), c.paste);
         const QString before = c.edit->text();
         if (!c.paste) {
             // Cut and Paste leave a field that may not change as it is,
             // from the menu and from the keys alike.
-            Parts(f).EditCut1->trigger();
-            Parts(f).EditPaste1->trigger();
+            Action(f, "EditCut1")->trigger();
+            Action(f, "EditPaste1")->trigger();
             QTest::keyClick(c.edit, Qt::Key_X, Qt::ControlModifier);
             QTest::keyClick(c.edit, Qt::Key_V, Qt::ControlModifier);
             EXPECT_EQ(c.edit->text(), before);
         }
-        Parts(f).EditCopy1->trigger();
+        Action(f, "EditCopy1")->trigger();
         EXPECT_EQ(clipboard->text(), before);
     }
 
@@ -275,7 +275,7 @@ TEST_F(MainFormTest, EditActionsFollowTheFocusedEdit)
     number->setFocus();
     number->selectAll();
     QApplication::processEvents();
-    Parts(f).EditPaste1->trigger();
+    Action(f, "EditPaste1")->trigger();
     twin->selectAll();
     twin->PasteFromClipboard();
     EXPECT_EQ(number->text(), twin->text());
@@ -284,11 +284,11 @@ TEST_F(MainFormTest, EditActionsFollowTheFocusedEdit)
     // Nothing selected: nothing to cut or copy.
     number->deselect();
     QApplication::processEvents();
-    EXPECT_FALSE(Parts(f).EditCut1->isEnabled());
-    EXPECT_FALSE(Parts(f).EditCopy1->isEnabled());
+    EXPECT_FALSE(Action(f, "EditCut1")->isEnabled());
+    EXPECT_FALSE(Action(f, "EditCopy1")->isEnabled());
     clipboard->clear();
     QApplication::processEvents();
-    EXPECT_FALSE(Parts(f).EditPaste1->isEnabled());
+    EXPECT_FALSE(Action(f, "EditPaste1")->isEnabled());
 }
 
 namespace {
@@ -321,16 +321,16 @@ TEST_F(MainFormTest, CopyTakesTheLatestTextOfAValueField)
 {
     TMainForm f;
     f.setEnabled(true);
-    auto* Panel = new TLatePanel(Parts(f).PlugInPlaceholder);
+    auto* Panel = new TLatePanel(Named<QFrame>(f, "PlugInPlaceholder"));
     f.show();
     f.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     Panel->Field->setFocus();
     Panel->Field->selectAll();
     QApplication::processEvents();
-    ASSERT_TRUE(Parts(f).EditCopy1->isEnabled());
+    ASSERT_TRUE(Action(f, "EditCopy1")->isEnabled());
     Panel->AskToPaint(); // a packet came
-    Parts(f).EditCopy1->trigger();
+    Action(f, "EditCopy1")->trigger();
     EXPECT_EQ(Panel->Asked, 1);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("1.30"));
     QGuiApplication::clipboard()->clear();
@@ -340,11 +340,11 @@ TEST_F(MainFormTest, SoundActionSwitchesItsImage)
 {
     TMainForm f;
     f.setEnabled(true);
-    Parts(f).SoundOnOff->trigger();
-    EXPECT_TRUE(Parts(f).SoundOnOff->isChecked());
-    EXPECT_EQ(Parts(f).SoundOnOff->property("imageIndex").toInt(), 16);
-    Parts(f).SoundOnOff->trigger();
-    EXPECT_EQ(Parts(f).SoundOnOff->property("imageIndex").toInt(), 15);
+    Action(f, "SoundOnOff")->trigger();
+    EXPECT_TRUE(Action(f, "SoundOnOff")->isChecked());
+    EXPECT_EQ(Action(f, "SoundOnOff")->property("imageIndex").toInt(), 16);
+    Action(f, "SoundOnOff")->trigger();
+    EXPECT_EQ(Action(f, "SoundOnOff")->property("imageIndex").toInt(), 15);
 }
 
 TEST_F(MainFormTest, EmptyStoreShowsTheReadErrorAndLeavesDefaults)
@@ -411,7 +411,7 @@ TEST_F(MainFormTest, SettingsDialogOkWritesBeforeApplyCancelWritesNothing)
         EXPECT_TRUE(o->ImageBLS5->isVisible());
         o->CancelBtn->click();
     });
-    Parts(f).Options->trigger();
+    Action(f, "Options")->trigger();
     EXPECT_EQ(Stored("BLSPinCount"), 4);
     EXPECT_EQ(test::DeviceDialog(f)->BLSPinCount, 4);
 
@@ -425,12 +425,12 @@ TEST_F(MainFormTest, SettingsDialogOkWritesBeforeApplyCancelWritesNothing)
         QObject::connect(o, &QDialog::finished, [&] { storedAtApply = Stored("BLSPinCount"); });
         o->OKBtn->click();
     });
-    Parts(f).Options->trigger();
+    Action(f, "Options")->trigger();
     EXPECT_EQ(storedAtApply, 5);
     EXPECT_EQ(Stored("Sound"), 1);
     EXPECT_EQ(Stored("PortSpeed"), 13);
     EXPECT_EQ(test::DeviceDialog(f)->BLSPinCount, 5);
-    EXPECT_TRUE(Parts(f).SoundOnOff->isChecked());
+    EXPECT_TRUE(Action(f, "SoundOnOff")->isChecked());
 }
 
 TEST_F(MainFormTest, SettingsDialogOpensCentredOnTheScreenWhereverTheMainWindowIs)
@@ -447,7 +447,7 @@ TEST_F(MainFormTest, SettingsDialogOpensCentredOnTheScreenWhereverTheMainWindowI
             centre = d->geometry().center();
             d->reject();
         });
-        Parts(f).Options->trigger();
+        Action(f, "Options")->trigger();
         EXPECT_LE((centre - screen.center()).manhattanLength(), 8) // within the frame's width
             << "main window at " << at.x() << "," << at.y() << ": dialog centre " << centre.x() << "," << centre.y();
     }
@@ -472,7 +472,7 @@ TEST_F(MainFormTest, ClosingWritesTheLiveSettings)
     StoreSettings(3, 12, 0, 1, 5);
     TMainForm f;
     Equip(f);
-    Parts(f).SoundOnOff->trigger(); // on
+    Action(f, "SoundOnOff")->trigger(); // on
     f.close();
     EXPECT_EQ(Stored("Port"), 3);
     EXPECT_EQ(Stored("PortSpeed"), 12);
@@ -488,7 +488,7 @@ TEST_F(MainFormTest, ClosingIsRefusedWhileTheWindowIsDisabled)
     f.CreateWindows();
     f.ApplyOptions();
     f.show();
-    Parts(f).SoundOnOff->trigger();
+    Action(f, "SoundOnOff")->trigger();
     EXPECT_FALSE(f.close());
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(Stored("Sound"), 0);
@@ -504,7 +504,7 @@ TEST_F(MainFormTest, TerminationSignalEndsTheProgramFromAModalBox)
     Equip(f);
     f.show();
     test::DebugWindow()->show(); // a window that only hides when closed
-    Parts(f).SoundOnOff->trigger(); // on: written when the program ends
+    Action(f, "SoundOnOff")->trigger(); // on: written when the program ends
     WatchEndRequests();
     MessageBoxHandler recorder = SetMessageBoxHandler({}); // real modal boxes
     bool boxOpen = false;
@@ -536,11 +536,11 @@ TEST(MainFormHelp, F1OpensTheFocusedItemsContext)
     TMainForm f;
     f.setEnabled(true);
     f.show();
-    Parts(f).PlugInPlaceholder->setFocusPolicy(Qt::StrongFocus);
-    Parts(f).PlugInPlaceholder->setFocus();
+    Named<QFrame>(f, "PlugInPlaceholder")->setFocusPolicy(Qt::StrongFocus);
+    Named<QFrame>(f, "PlugInPlaceholder")->setFocus();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-    QApplication::sendEvent(Parts(f).PlugInPlaceholder, &press);
-    Parts(f).Help->trigger();
+    QApplication::sendEvent(Named<QFrame>(f, "PlugInPlaceholder"), &press);
+    Action(f, "Help")->trigger();
     SetHelpHandler(std::move(old));
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0], std::make_pair(HELP_CONTEXT, 10u));
@@ -606,7 +606,7 @@ TEST_F(MainFormTest, HelpFromTheSettingsDialogIsUsableWhileTheDialogStaysOpen)
             checked = true;
             o->CancelBtn->click();
         });
-        Parts(f).Options->trigger();
+        Action(f, "Options")->trigger();
         EXPECT_TRUE(checked);
     }
     SetApplicationHelpFile(QString());

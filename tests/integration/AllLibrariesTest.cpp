@@ -110,7 +110,7 @@ class AllLibrariesAutoSelect : public TEndToEndFixture {};
 
 TEST_F(AllLibrariesAutoSelect, DeviceIdFramesActivateTheRealMeterLibraries)
 {
-    Parts(*Main).AutoSelectPlugin->setChecked(true);
+    Action(*Main, "AutoSelectPlugin")->setChecked(true);
     struct Step {
         uint8_t Id;
         const char* Module;
@@ -133,7 +133,7 @@ TEST_F(AllLibrariesAutoSelect, DeviceIdFramesActivateTheRealMeterLibraries)
         }
         EXPECT_EQ(Emu->RawReceived().left(6), Hex(S.Select));
         EXPECT_EQ(DeviceDialog(*Main)->SelectedModule, QLatin1String(S.Module));
-        EXPECT_EQ(Parts(*Main).Link.Receiver().PacketLength(), S.PacketLength);
+        EXPECT_EQ(Main->LinkState().Receiver().PacketLength(), S.PacketLength);
         ASSERT_TRUE(Main->ActivePlugin());
         EXPECT_EQ(Main->ActivePlugin()->GetCaption(), std::string(S.Caption));
     }

@@ -70,7 +70,7 @@ protected:
             QTest::mouseClick(D->OKBtn, Qt::LeftButton);
             Chosen = true;
         });
-        Parts(*Main).SelectPlugin->trigger();
+        Action(*Main, "SelectPlugin")->trigger();
         ASSERT_TRUE(Chosen);
         EXPECT_TRUE(Boxes.Boxes.empty()) << Boxes.Texts().join("|").toStdString();
     }
@@ -78,7 +78,7 @@ protected:
     template <class W>
     W* OnPanel(const char* Name) const
     {
-        W* Child = Parts(*Main).PlugInPlaceholder->findChild<W*>(QLatin1String(Name));
+        W* Child = Named<QFrame>(*Main, "PlugInPlaceholder")->findChild<W*>(QLatin1String(Name));
         EXPECT_NE(Child, nullptr) << Name;
         return Child;
     }

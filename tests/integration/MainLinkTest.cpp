@@ -8,7 +8,6 @@
 #include "MessageBox.h"
 #include "Options.h"
 #include "MainFormLookup.h"
-#include "MainFormParts.h"
 #include "PortScanning.h"
 #include "Registry.h"
 #include "Startup.h"
@@ -35,6 +34,7 @@
 #include <unistd.h>
 
 using namespace ostan;
+using namespace ostan::test;
 using adapteremu::AdapterEmulator;
 using adapteremu::EmulatorConfig;
 
@@ -163,11 +163,11 @@ TEST_F(MainLinkTest, StoredPortAnsweringConnectsAndResets)
     StoreSettings(7, 13);
     TMainForm& f = StartUp();
     EXPECT_EQ(emu.RawReceived(), Hex("0D0A0700 0D0A0700 0D0AFFF8"));
-    EXPECT_TRUE(Parts(f).Link.Supervisor().LinkUp());
-    EXPECT_EQ(Parts(f).Link.Receiver().AdapterFirmwareVersion(), 27);
-    EXPECT_EQ(Parts(f).StatusPanels[2]->text(), "COM7");
-    EXPECT_TRUE(Parts(f).AdpReset->isEnabled());
-    EXPECT_FALSE(Parts(f).AdpReset->isChecked());
+    EXPECT_TRUE(f.LinkState().Supervisor().LinkUp());
+    EXPECT_EQ(f.LinkState().Receiver().AdapterFirmwareVersion(), 27);
+    EXPECT_EQ(Label(f, "StatusPanel3")->text(), "COM7");
+    EXPECT_TRUE(Action(f, "AdpReset")->isEnabled());
+    EXPECT_FALSE(Action(f, "AdpReset")->isChecked());
     EXPECT_TRUE(Boxes.Boxes.empty()) << Boxes.Texts().join("|").toStdString();
     ASSERT_FALSE(Texts.empty());
     EXPECT_EQ(Texts.front().first, "Подключение...   COM7");
@@ -189,10 +189,10 @@ TEST_F(MainLinkTest, SilentStoredPortFallsBackToTheSearch)
     // The silent port: the stored probe, then both speeds of the search.
     EXPECT_EQ(silent.RawReceived(), Hex("0D0A0700 0D0A0700").repeated(3));
     EXPECT_EQ(slow.RawReceived(), Hex("0D0A0700 0D0A0700 0D0AFFF8"));
-    EXPECT_TRUE(Parts(f).Link.Supervisor().LinkUp());
-    EXPECT_EQ(Parts(f).VaComm1->PortNum(), 6);
-    EXPECT_EQ(Parts(f).VaComm1->Baudrate(), 12);
-    EXPECT_EQ(Parts(f).Link.Receiver().AdapterFirmwareVersion(), 30);
+    EXPECT_TRUE(f.LinkState().Supervisor().LinkUp());
+    EXPECT_EQ(Named<TVaComm>(f, "VaComm1")->PortNum(), 6);
+    EXPECT_EQ(Named<TVaComm>(f, "VaComm1")->Baudrate(), 12);
+    EXPECT_EQ(f.LinkState().Receiver().AdapterFirmwareVersion(), 30);
     std::vector<QString> shown;
     for (const auto& t : Texts)
         shown.push_back(t.first);
@@ -201,7 +201,7 @@ TEST_F(MainLinkTest, SilentStoredPortFallsBackToTheSearch)
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(Texts[3].second, QColor(0, 128, 0));
     EXPECT_EQ(Texts[4].second, QColor(0, 0, 255));
-    EXPECT_FALSE(Parts(f).AutoDetectDevice->isChecked());
+    EXPECT_FALSE(Action(f, "AutoDetectDevice")->isChecked());
 }
 
 TEST_F(MainLinkTest, NoAdapterAnywhereIsReportedInRed)
@@ -212,13 +212,13 @@ TEST_F(MainLinkTest, NoAdapterAnywhereIsReportedInRed)
     silent.SetSilent(true);
     StoreSettings(0, 13);
     TMainForm& f = StartUp();
-    EXPECT_FALSE(Parts(f).Link.Supervisor().LinkUp());
-    EXPECT_EQ(Parts(f).VaComm1->PortNum(), 0);
-    EXPECT_FALSE(Parts(f).VaComm1->Active());
+    EXPECT_FALSE(f.LinkState().Supervisor().LinkUp());
+    EXPECT_EQ(Named<TVaComm>(f, "VaComm1")->PortNum(), 0);
+    EXPECT_FALSE(Named<TVaComm>(f, "VaComm1")->Active());
     ASSERT_FALSE(Texts.empty());
     EXPECT_EQ(Texts.back().first, "Адаптер не найден");
     EXPECT_EQ(Texts.back().second, QColor(255, 0, 0));
-    EXPECT_EQ(Parts(f).StatusPanels[2]->text(), "Нет связи");
+    EXPECT_EQ(Label(f, "StatusPanel3")->text(), "Нет связи");
 }
 
 TEST_F(MainLinkTest, PortsThatRefuseToOpenAreNamedUnderTheResultAndTheSearchGoesOn)
@@ -268,7 +268,7 @@ TEST_F(MainLinkTest, PortsThatRefuseToOpenAreNamedUnderTheResultAndTheSearchGoes
     if (!hold.Holds)
         GTEST_SKIP() << "the process cannot give up its file-permission capabilities";
     TMainForm& f = StartUp();
-    EXPECT_FALSE(Parts(f).Link.Supervisor().LinkUp());
+    EXPECT_FALSE(f.LinkState().Supervisor().LinkUp());
     EXPECT_FALSE(silent.RawReceived().isEmpty()); // the search went past both
     ASSERT_FALSE(Texts.empty());
     EXPECT_EQ(Texts.back().first, "Адаптер не найден");
@@ -291,8 +291,8 @@ TEST_F(MainLinkTest, PortsThatRefuseToOpenAreNamedUnderTheResultAndTheSearchGoes
     // Finding the adapter adds nothing.
     details.clear();
     other.Close();
-    Parts(f).AutoDetectDevice->trigger();
-    EXPECT_TRUE(Parts(f).Link.Supervisor().LinkUp());
+    Action(f, "AutoDetectDevice")->trigger();
+    EXPECT_TRUE(f.LinkState().Supervisor().LinkUp());
     for (const QString& d : details)
         EXPECT_TRUE(d.isEmpty());
 }
@@ -304,26 +304,26 @@ TEST_F(MainLinkTest, ResetWithoutAnswerAndFirmwareTexts)
     AdapterEmulator& emu = AddEmulator(7, 115200, 27);
     StoreSettings(7, 13);
     TMainForm& f = StartUp();
-    ASSERT_TRUE(Parts(f).Link.Supervisor().LinkUp());
+    ASSERT_TRUE(f.LinkState().Supervisor().LinkUp());
 
-    Parts(f).FirmwareVersion->trigger();
+    Action(f, "FirmwareVersion")->trigger();
     EXPECT_EQ(Boxes.Texts(), QStringList{"Версия прошивки адаптера: 27"});
 
     Boxes.Clear();
     emu.SetSilent(true);
-    Parts(f).AdpReset->trigger();
+    Action(f, "AdpReset")->trigger();
     EXPECT_EQ(Boxes.Texts(), QStringList{"Ошибка инициализации адаптера."});
-    EXPECT_FALSE(Parts(f).AdpReset->isChecked());
-    EXPECT_EQ(Parts(f).Link.Receiver().AdapterFirmwareVersion(), 0);
+    EXPECT_FALSE(Action(f, "AdpReset")->isChecked());
+    EXPECT_EQ(f.LinkState().Receiver().AdapterFirmwareVersion(), 0);
 
     // The link is still shown up until supervision notices; the query finds no version.
     // A status frame (it carries no version) shows it up in any case.
     Boxes.Clear();
     emu.SetSilent(false);
     emu.SendStatusFrame();
-    ASSERT_TRUE(PumpUntil([&] { return Parts(f).FirmwareVersion->isEnabled(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return Action(f, "FirmwareVersion")->isEnabled(); }, 5000));
     emu.SetSilent(true);
-    Parts(f).FirmwareVersion->trigger();
+    Action(f, "FirmwareVersion")->trigger();
     EXPECT_EQ(Boxes.Texts(), QStringList{"Версия прошивки адаптера: не определена"});
 }
 
@@ -332,7 +332,7 @@ TEST_F(MainLinkTest, RestartAndAutoSwitchFollowTheFirmwareThresholds)
     AdapterEmulator& emu = AddEmulator(7, 115200, 27);
     StoreSettings(7, 13);
     TMainForm& f = StartUp();
-    ASSERT_TRUE(Parts(f).Link.Supervisor().LinkUp());
+    ASSERT_TRUE(f.LinkState().Supervisor().LinkUp());
 
     struct Case { int version; QByteArray restart; QByteArray autoSwitch; };
     const Case cases[] = {
@@ -345,7 +345,7 @@ TEST_F(MainLinkTest, RestartAndAutoSwitchFollowTheFirmwareThresholds)
         SCOPED_TRACE(c.version);
         emu.SetFirmware(static_cast<uint8_t>(c.version));
         emu.SendEchoFrame();
-        ASSERT_TRUE(PumpUntil([&] { return Parts(f).Link.Receiver().AdapterFirmwareVersion() == c.version; }, 5000));
+        ASSERT_TRUE(PumpUntil([&] { return f.LinkState().Receiver().AdapterFirmwareVersion() == c.version; }, 5000));
         emu.ClearRecords();
         f.RestartDevice();
         PumpUntil([&] { return emu.RawReceived().size() >= c.restart.size(); }, 1000);
@@ -356,7 +356,7 @@ TEST_F(MainLinkTest, RestartAndAutoSwitchFollowTheFirmwareThresholds)
         EXPECT_EQ(emu.RawReceived(), c.autoSwitch);
     }
     // Nothing goes out while the link is down.
-    Parts(f).Link.ForgetAdapter();
+    f.LinkForTest().ForgetAdapter();
     emu.ClearRecords();
     f.RestartDevice();
     EXPECT_FALSE(f.DisableAutoSwitch());
@@ -371,25 +371,25 @@ TEST_F(MainLinkTest, HangUpTakesTheLinkDownAtOnceAndTheSearchFindsTheAdapterAgai
     StoreSettings(7, 13);
     Waits.SupervisionMs = 10000; // only the hang-up can take the link down here
     TMainForm& f = StartUp();
-    ASSERT_TRUE(Parts(f).Link.Supervisor().LinkUp());
+    ASSERT_TRUE(f.LinkState().Supervisor().LinkUp());
     // A panel's timer asks the adapter to keep its automatic switching off.
     QTimer panelTimer;
     QObject::connect(&panelTimer, &QTimer::timeout, [] { OstanBackSink()->DisableAutoSwitch(); });
     panelTimer.start(20);
 
     emu.Hangup(); // the USB adapter pulled out
-    EXPECT_TRUE(PumpUntil([&] { return !Parts(f).Link.Supervisor().LinkUp(); }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return !f.LinkState().Supervisor().LinkUp(); }, 5000));
     PumpUntil([] { return false; }, 200); // the panel's timer goes on meanwhile
-    EXPECT_EQ(Parts(f).StatusPanels[2]->text(), "Нет связи");
-    EXPECT_FALSE(Parts(f).AdpReset->isEnabled());
+    EXPECT_EQ(Label(f, "StatusPanel3")->text(), "Нет связи");
+    EXPECT_FALSE(Action(f, "AdpReset")->isEnabled());
     EXPECT_TRUE(Boxes.Boxes.empty()) << Boxes.Texts().join("|").toStdString();
     panelTimer.stop();
 
     QString why;
     ASSERT_TRUE(emu.Resume(&why)) << why.toStdString(); // plugged in again
-    Parts(f).AutoDetectDevice->trigger();
-    EXPECT_TRUE(Parts(f).Link.Supervisor().LinkUp());
-    EXPECT_EQ(Parts(f).VaComm1->PortNum(), 7);
+    Action(f, "AutoDetectDevice")->trigger();
+    EXPECT_TRUE(f.LinkState().Supervisor().LinkUp());
+    EXPECT_EQ(Named<TVaComm>(f, "VaComm1")->PortNum(), 7);
 }
 
 TEST_F(MainLinkTest, TerminationSignalDuringTheStartUpClosesItsDialogAndEnds)
@@ -472,7 +472,7 @@ TEST_F(MainLinkTest, AFinishedSearchStoresItsPortUnlessThePortWasNeverHeld)
         }
         Texts.clear();
         TMainForm& f = StartUp();
-        EXPECT_FALSE(Parts(f).Link.Supervisor().LinkUp());
+        EXPECT_FALSE(f.LinkState().Supervisor().LinkUp());
         ASSERT_FALSE(Texts.empty());
         EXPECT_EQ(Texts.back().first, "Адаптер не найден"); // the search went through its list
         f.close();
@@ -497,7 +497,7 @@ TEST_F(MainLinkTest, FirstStartShowsTheReadErrorThenSearchesThenOpensTheSettings
         if (auto* d = qobject_cast<TOptionsDlg*>(QApplication::activeModalWidget())) {
             dialogSeen = true;
             // The search and the reset have run by now.
-            EXPECT_TRUE(Parts(*static_cast<TMainForm*>(d->parentWidget())).Link.Supervisor().LinkUp());
+            EXPECT_TRUE(static_cast<TMainForm*>(d->parentWidget())->LinkState().Supervisor().LinkUp());
             EXPECT_TRUE(d->ImageBLS4->isHidden() && d->ImageBLS5->isHidden());
             d->reject();
             return;
@@ -510,6 +510,6 @@ TEST_F(MainLinkTest, FirstStartShowsTheReadErrorThenSearchesThenOpensTheSettings
     EXPECT_TRUE(dialogSeen);
     ASSERT_FALSE(Boxes.Boxes.empty());
     EXPECT_EQ(Boxes.Boxes[0].Text, "Ошибка чтения реестра.\rПроверьте настройки программы и перезапустите ее.");
-    EXPECT_EQ(Parts(*Form).VaComm1->PortNum(), 7);
+    EXPECT_EQ(Named<TVaComm>(*Form, "VaComm1")->PortNum(), 7);
     EXPECT_TRUE(Form->isEnabled());
 }

@@ -13,11 +13,11 @@
 #include "MessageBox.h"
 #include "Options.h"
 #include "MainFormLookup.h"
-#include "MainFormParts.h"
 #include "PluginHostSupport.h"
 #include "PortScanning.h"
 #include "Registry.h"
 #include "Ticks.h"
+#include "WorkbookApplication.h"
 
 #include <QAction>
 #include <QApplication>
@@ -104,7 +104,7 @@ protected:
         Form->show();
         Form->ConnectOnStart();
         Form->setEnabled(true);
-        EXPECT_TRUE(Parts(*Form).Link.Supervisor().LinkUp());
+        EXPECT_TRUE(Form->LinkState().Supervisor().LinkUp());
         Emulator->ClearRecords();
         // The scan made and released object #1 of each library.
         QCoreApplication::instance()->setProperty(FakeJournalProperty, QVariant());
@@ -150,7 +150,7 @@ protected:
             }
             (Ok ? D->OKBtn : D->CancelBtn)->click();
         });
-        Parts(*Form).SelectPlugin->trigger();
+        Action(*Form, "SelectPlugin")->trigger();
     }
 
     // The journal entries written since From.
@@ -160,8 +160,8 @@ protected:
     {
         return QStringLiteral("%1 SetBounds 1 1 %2 %3")
             .arg(Object)
-            .arg(Parts(*Form).PlugInPlaceholder->width() - 2)
-            .arg(Parts(*Form).PlugInPlaceholder->height() - 2);
+            .arg(Named<QFrame>(*Form, "PlugInPlaceholder")->width() - 2)
+            .arg(Named<QFrame>(*Form, "PlugInPlaceholder")->height() - 2);
     }
 
     TTempStore Store;
@@ -177,8 +177,8 @@ protected:
 TEST_F(PluginHostTest, DeviceIdFramesSelectTheirLibrariesWhileAutoSelectionIsOn)
 {
     Install({TIRA5, TIRA6, TIRA4});
+    RegisterWorkbookClass(ProgramFileName()); // File > Save can follow a plug-in
     TMainForm& F = StartUp(true);
-    Parts(F).ExcelAvailable = true;
 
     struct Step {
         uint8_t Id;
@@ -211,13 +211,13 @@ TEST_F(PluginHostTest, DeviceIdFramesSelectTheirLibrariesWhileAutoSelectionIsOn)
             EXPECT_EQ(DeviceDialog(F)->SelectedModule, S.Activated->Module);
             EXPECT_EQ(TDeviceChooseDialog::EntryOf(DeviceDialog(F)->SelectedItem())->ModuleName,
                       S.Activated->Module);
-            EXPECT_EQ(Parts(F).Link.Receiver().PacketLength(), S.Activated->Length);
+            EXPECT_EQ(F.LinkState().Receiver().PacketLength(), S.Activated->Length);
         } else {
             EXPECT_TRUE(Sent(0).isEmpty());
             EXPECT_EQ(DeviceDialog(F)->SelectedModule, ModuleBefore);
         }
         EXPECT_TRUE(bool(F.ActivePlugin()));
-        EXPECT_TRUE(Parts(F).FileSave1->isEnabled());
+        EXPECT_TRUE(Action(F, "FileSave1")->isEnabled());
     }
     EXPECT_TRUE(Boxes.Boxes.empty()) << Boxes.Texts().join("|").toStdString();
 
@@ -238,7 +238,7 @@ TEST_F(PluginHostTest, DeviceIdFramesChangeNothingWhileAutoSelectionIsOff)
     EXPECT_TRUE(Sent(0).isEmpty());
 
     // The check is read at every frame; a library that is not installed is ignored.
-    Parts(F).AutoSelectPlugin->setChecked(true);
+    Action(F, "AutoSelectPlugin")->setChecked(true);
     SendDeviceId(3);
     EXPECT_FALSE(bool(F.ActivePlugin()));
     EXPECT_TRUE(DeviceDialog(F)->SelectedModule.isEmpty());
@@ -257,17 +257,17 @@ TEST_F(PluginHostTest, ChoosingInTheDialogActivatesAndChoosingAgainRecreates)
     SetTickSourceForTest([] { return 123456u; });
     ChooseInDialog("TIRA5", true);
     SetTickSourceForTest({});
-    EXPECT_EQ(Parts(F).Link.Supervisor().PluginSelectTime(), 123456u);
+    EXPECT_EQ(F.LinkState().Supervisor().PluginSelectTime(), 123456u);
     // The restart from the panel's show leaves before the device selection.
     const QByteArray First = Hex("0D0A0601 0D0A0304") + SelectCommand(TIRA5.Code);
     EXPECT_EQ(Sent(First.size()), First);
-    EXPECT_EQ(Parts(F).Link.Receiver().PacketLength(), TIRA5.Length);
-    EXPECT_FALSE(Parts(F).FileSave1->isEnabled()); // no workbook export here
-    auto* Panel = Parts(F).PlugInPlaceholder->findChild<QWidget*>("FakePanel");
+    EXPECT_EQ(F.LinkState().Receiver().PacketLength(), TIRA5.Length);
+    EXPECT_FALSE(Action(F, "FileSave1")->isEnabled()); // no workbook export here
+    auto* Panel = Named<QFrame>(F, "PlugInPlaceholder")->findChild<QWidget*>("FakePanel");
     ASSERT_NE(Panel, nullptr);
     EXPECT_TRUE(Panel->isVisible());
-    EXPECT_EQ(Panel->geometry(), QRect(1, 1, Parts(F).PlugInPlaceholder->width() - 2, Parts(F).PlugInPlaceholder->height() - 2));
-    EXPECT_EQ(F.focusWidget(), Parts(F).PlugInPlaceholder);
+    EXPECT_EQ(Panel->geometry(), QRect(1, 1, Named<QFrame>(F, "PlugInPlaceholder")->width() - 2, Named<QFrame>(F, "PlugInPlaceholder")->height() - 2));
+    EXPECT_EQ(F.focusWidget(), Named<QFrame>(F, "PlugInPlaceholder"));
 
     // The same entry again: a new object, a new Init, a new selection command.
     Emulator->ClearRecords();
@@ -289,13 +289,13 @@ TEST_F(PluginHostTest, CancelAfterChoosingAnotherEntryChangesOnlySelectedModule)
     Drain(6);
     const int From = int(FakeJournal().size());
 
-    Parts(F).DevChooseBut->setFocus();
+    Named<QToolButton>(F, "DevChooseBut")->setFocus();
     ChooseInDialog("TIRA6", false);
     EXPECT_EQ(DeviceDialog(F)->SelectedModule, "TIRA6");
     EXPECT_EQ(F.ActivePlugin(), Active);
     EXPECT_TRUE(JournalFrom(From).isEmpty());
     EXPECT_TRUE(Sent(0).isEmpty());
-    EXPECT_EQ(F.focusWidget(), Parts(F).PlugInPlaceholder);
+    EXPECT_EQ(F.focusWidget(), Named<QFrame>(F, "PlugInPlaceholder"));
 
     // The automatic selection compares with SelectedModule: the active
     // library's own identifier now activates it anew.
@@ -315,8 +315,8 @@ TEST_F(PluginHostTest, EveryResizeOfThePlaceholderRefitsThePanel)
         F.resize(Size);
         PumpUntil([&] { return JournalFrom(From).size() > 0; }, 1000);
         EXPECT_EQ(JournalFrom(From).value(0), SetBoundsEntry("TIRA5#2"));
-        EXPECT_EQ(Parts(F).PlugInPlaceholder->findChild<QWidget*>("FakePanel")->size(),
-                  Parts(F).PlugInPlaceholder->size() - QSize(2, 2));
+        EXPECT_EQ(Named<QFrame>(F, "PlugInPlaceholder")->findChild<QWidget*>("FakePanel")->size(),
+                  Named<QFrame>(F, "PlugInPlaceholder")->size() - QSize(2, 2));
     }
     F.UnloadPlugin();
     const int From = int(FakeJournal().size());
@@ -333,15 +333,15 @@ TEST_F(PluginHostTest, APanelLargerThanItsPlaceIsShownWhole)
     SetFakeKnob("TIRA5", KnobMinimumSize, QSize(531, 480));
     TMainForm& F = StartUp(false);
     F.ActivatePlugin("TIRA5");
-    auto* Panel = Parts(F).PlugInPlaceholder->findChild<QWidget*>("FakePanel");
+    auto* Panel = Named<QFrame>(F, "PlugInPlaceholder")->findChild<QWidget*>("FakePanel");
     ASSERT_NE(Panel, nullptr);
     // The window system takes the new size in its own time.
     PumpUntil([&] { return F.statusBar()->geometry().top() > Panel->mapTo(&F, QPoint(0, Panel->height())).y(); }, 3000);
     const QList<QPushButton*> Buttons = Panel->findChildren<QPushButton*>();
     ASSERT_EQ(Buttons.size(), 2);
-    const QRect Visible = Parts(F).PlugInPlaceholder->contentsRect();
+    const QRect Visible = Named<QFrame>(F, "PlugInPlaceholder")->contentsRect();
     for (const QPushButton* B : Buttons) {
-        const QRect R(B->mapTo(Parts(F).PlugInPlaceholder, QPoint()), B->size());
+        const QRect R(B->mapTo(Named<QFrame>(F, "PlugInPlaceholder"), QPoint()), B->size());
         EXPECT_TRUE(Visible.contains(R)) << R.x() << "," << R.y() << " " << R.width() << "x" << R.height();
         // and the placeholder lies within the window, above the status bar
         const QRect InWindow(B->mapTo(&F, QPoint()), B->size());
@@ -351,7 +351,7 @@ TEST_F(PluginHostTest, APanelLargerThanItsPlaceIsShownWhole)
     F.resize(TMainForm::DesignSize);
     PumpUntil([] { return false; }, 200);
     for (const QPushButton* B : Buttons)
-        EXPECT_TRUE(Parts(F).PlugInPlaceholder->contentsRect().contains(QRect(B->mapTo(Parts(F).PlugInPlaceholder, QPoint()), B->size())));
+        EXPECT_TRUE(Named<QFrame>(F, "PlugInPlaceholder")->contentsRect().contains(QRect(B->mapTo(Named<QFrame>(F, "PlugInPlaceholder"), QPoint()), B->size())));
     // A panel that fits leaves the window's own minimum.
     F.ActivatePlugin("TIRA6");
     EXPECT_EQ(F.minimumSize(), TMainForm::DesignSize);
@@ -360,24 +360,24 @@ TEST_F(PluginHostTest, APanelLargerThanItsPlaceIsShownWhole)
 TEST_F(PluginHostTest, DataFramesReachThePluginAtItsLengthUntilUnloaded)
 {
     Install({TIRA4});
+    RegisterWorkbookClass(ProgramFileName()); // File > Save can follow a plug-in
     TMainForm& F = StartUp(false);
-    Parts(F).ExcelAvailable = true;
     F.ActivatePlugin("TIRA4");
-    ASSERT_EQ(Parts(F).Link.Receiver().PacketLength(), 9);
-    EXPECT_TRUE(Parts(F).FileSave1->isEnabled());
+    ASSERT_EQ(F.LinkState().Receiver().PacketLength(), 9);
+    EXPECT_TRUE(Action(F, "FileSave1")->isEnabled());
 
     int From = int(FakeJournal().size());
     Emulator->SendRaw(Hex("5F 01 02 03 04 05 06 07 08"));
     PumpUntil([&] { return !JournalFrom(From).isEmpty(); }, 3000);
     EXPECT_EQ(JournalFrom(From), QStringList{"TIRA4#2 Receive 5f0102030405060708"});
-    EXPECT_TRUE(Parts(F).Link.Receiver().Synced()); // accepted
+    EXPECT_TRUE(F.LinkState().Receiver().Synced()); // accepted
 
     // The adapter reset unloads the plug-in; frames of the old length are
     // still collected and refused without a call.
-    Parts(F).AdpReset->trigger();
+    Action(F, "AdpReset")->trigger();
     EXPECT_FALSE(bool(F.ActivePlugin()));
-    EXPECT_FALSE(Parts(F).FileSave1->isEnabled());
-    EXPECT_EQ(Parts(F).Link.Receiver().PacketLength(), 9);
+    EXPECT_FALSE(Action(F, "FileSave1")->isEnabled());
+    EXPECT_EQ(F.LinkState().Receiver().PacketLength(), 9);
     EXPECT_EQ(FakeJournal().back(), "TIRA4#2 Destroy");
     From = int(FakeJournal().size());
     const int IdsBefore = DeviceIdsSeen();
@@ -388,8 +388,8 @@ TEST_F(PluginHostTest, DataFramesReachThePluginAtItsLengthUntilUnloaded)
     EXPECT_TRUE(JournalFrom(From).isEmpty());
 
     // The port search collects at length 3 again.
-    Parts(F).AutoDetectDevice->trigger();
-    EXPECT_EQ(Parts(F).Link.Receiver().PacketLength(), 3);
+    Action(F, "AutoDetectDevice")->trigger();
+    EXPECT_EQ(F.LinkState().Receiver().PacketLength(), 3);
     EXPECT_FALSE(bool(F.ActivePlugin()));
 }
 
@@ -427,7 +427,7 @@ TEST_F(PluginHostTest, ActivationFailuresEndInTheExceptionHandler)
         EXPECT_TRUE(ApplicationTerminated());
         EXPECT_FALSE(bool(F.ActivePlugin())); // unloaded by the handler
         EXPECT_EQ(FakeJournal().filter(" Destroy").size(), C.Created ? 1 : 0);
-        EXPECT_EQ(Parts(F).Link.Receiver().PacketLength(), 3);
+        EXPECT_EQ(F.LinkState().Receiver().PacketLength(), 3);
         EXPECT_TRUE(Sent(0).isEmpty());
     }
     // The bounds themselves are accepted.
@@ -438,23 +438,23 @@ TEST_F(PluginHostTest, ActivationFailuresEndInTheExceptionHandler)
         SetApplicationTerminated(false);
         Guarded([&] { F.ActivatePlugin("TIRA5"); });
         EXPECT_TRUE(Boxes.Boxes.empty()) << Boxes.Texts().join("|").toStdString();
-        EXPECT_EQ(Parts(F).Link.Receiver().PacketLength(), Length);
+        EXPECT_EQ(F.LinkState().Receiver().PacketLength(), Length);
     }
 }
 
 TEST_F(PluginHostTest, LinkDownShowsTheBoxOnceAndTheActivationGoesOn)
 {
     Install({TIRA5});
+    RegisterWorkbookClass(ProgramFileName()); // File > Save can follow a plug-in
     TMainForm& F = StartUp(false);
-    Parts(F).ExcelAvailable = true;
-    Parts(F).Link.ForgetAdapter();
+    F.LinkForTest().ForgetAdapter();
     F.ActivatePlugin("TIRA5");
     EXPECT_EQ(Boxes.Texts(), QStringList{"Адаптер не активен.\rДля отображеня данных необходимо подключить и\r"
                                          "инициализировать адаптер, а затем выбрать прибор."});
     EXPECT_TRUE(bool(F.ActivePlugin()));
-    EXPECT_TRUE(Parts(F).PlugInPlaceholder->findChild<QWidget*>("FakePanel")->isVisible());
-    EXPECT_TRUE(Parts(F).FileSave1->isEnabled());
-    EXPECT_EQ(Parts(F).Link.Receiver().PacketLength(), TIRA5.Length);
+    EXPECT_TRUE(Named<QFrame>(F, "PlugInPlaceholder")->findChild<QWidget*>("FakePanel")->isVisible());
+    EXPECT_TRUE(Action(F, "FileSave1")->isEnabled());
+    EXPECT_EQ(F.LinkState().Receiver().PacketLength(), TIRA5.Length);
     EXPECT_TRUE(Sent(0).isEmpty());
 }
 
@@ -471,7 +471,7 @@ TEST_F(PluginHostTest, UnloadInsideInitStopsTheActivation)
     F.ActivatePlugin("TIRA6");
     EXPECT_EQ(FakeJournal(), (QStringList{"TIRA6#2 Create", "TIRA6#2 Init", "TIRA6#2 Destroy"}));
     EXPECT_FALSE(bool(F.ActivePlugin()));
-    EXPECT_EQ(Parts(F).Link.Receiver().PacketLength(), 3);
+    EXPECT_EQ(F.LinkState().Receiver().PacketLength(), 3);
     EXPECT_TRUE(Sent(0).isEmpty());
 }
 
@@ -502,5 +502,5 @@ TEST_F(PluginHostTest, DeviceIdDuringAnActivationWaitsForItsEnd)
     const QByteArray Both = SelectCommand(TIRA6.Code) + SelectCommand(TIRA4.Code);
     EXPECT_EQ(Sent(Both.size()), Both);
     EXPECT_EQ(DeviceDialog(F)->SelectedModule, "TIRA4");
-    EXPECT_EQ(Parts(F).Link.Receiver().PacketLength(), TIRA4.Length);
+    EXPECT_EQ(F.LinkState().Receiver().PacketLength(), TIRA4.Length);
 }

@@ -27,7 +27,7 @@ protected:
 
 TEST_F(Tira5EndToEnd, DeviceIdentifierOneActivatesTheLibraryWhileAutomaticSelectionIsOn)
 {
-    Parts(*Main).AutoSelectPlugin->setChecked(true);
+    Action(*Main, "AutoSelectPlugin")->setChecked(true);
     ASSERT_GT(Emu->SendDeviceId(1), 0);
     ASSERT_TRUE(PumpUntil([&] { return bool(Main->ActivePlugin()); }, 20000));
     EXPECT_STREQ(Main->ActivePlugin()->GetCaption(), "TIRA5.1, TIRA5.2");
@@ -49,7 +49,7 @@ TEST_F(Tira5EndToEnd, DeviceIdentifierOneActivatesTheLibraryWhileAutomaticSelect
     Emu->SetFirmware(27);
     ASSERT_GT(Emu->SendDeviceId(1), 0);
     ASSERT_GT(Emu->SendEchoFrame(), 0);
-    ASSERT_TRUE(PumpUntil([&] { return Parts(*Main).Link.Receiver().AdapterFirmwareVersion() == 27; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return Main->LinkState().Receiver().AdapterFirmwareVersion() == 27; }, 20000));
     EXPECT_EQ(Main->ActivePlugin(), Active);
 
     Emu->ClearRecords();
