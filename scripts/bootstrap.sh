@@ -8,7 +8,7 @@ packages=(
   g++ cmake ninja-build make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libjpeg62-turbo-dev libzip-dev libpugixml-dev libasound2-dev
+  libjpeg62-turbo-dev libzip-dev zlib1g-dev libpugixml-dev libasound2-dev
   xvfb xauth xdotool fonts-dejavu-core
   fonts-dejavu-extra # the condensed face of the panels' tightest captions
   x11vnc # `make run` without a display: the Xvfb screen over VNC on localhost

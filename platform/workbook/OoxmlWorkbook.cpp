@@ -2,6 +2,7 @@
 
 #include "ErrorReasons.h"
 #include "NumberSeparators.h"
+#include "WorkbookDeflate.h"
 #include "WorkbookPackage.h"
 #include "WorkbookSheet.h"
 #include "WorkbookStream.h"
@@ -21,6 +22,7 @@
 #include <pugixml.hpp>
 #include <string_view>
 #include <vector>
+#include <zlib.h>
 
 namespace ostan {
 
@@ -186,6 +188,10 @@ std::string StartTag(const pugi::xml_node& N)
 
 constexpr unsigned ParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
 constexpr size_t BatchBytes = 64 * 1024;
+// The most of a sheet's text kept to write it back around its copied
+// blocks; a sheet that needs more (a hole of column 1 high up in a long
+// sheet) is deflated again whole.
+constexpr size_t SpliceKeeps = 16 << 20;
 
 // A row's number from its start tag: its "r", or the one after the previous.
 int RowNumber(std::string_view Tag, int Previous)
@@ -220,7 +226,7 @@ public:
         if (Batch.empty())
             Batch = "<b>";
         Batch += Bytes;
-        Starting(tag);
+        Starting(Bytes, Tag);
         if (Batch.size() > BatchBytes)
             Flush();
     }
@@ -240,7 +246,8 @@ public:
     std::string SkeletonText;
 
 protected:
-    virtual void Starting(std::string_view) {}
+    // A child of the name, its start tag Tag bytes long, before it is parsed.
+    virtual void Starting(std::string_view, size_t) {}
     virtual void Parsed(const pugi::xml_node& N) = 0;
     virtual void Done() {}
     const std::string& Part;
@@ -281,6 +288,31 @@ struct TOoxmlWorkbook::TData {
     std::set<int> Absent; // rows looked for in the stream and not found
     int LastRow = 0;      // of the stream
 
+    // What lets the sheet be written back mostly as the compressed blocks it
+    // was read from: the rows between the first row and the first hole of
+    // column 1 are the bulk of a sheet that gets rows appended, and stay as
+    // they are. The text around them is kept to be deflated again.
+    struct TSpan {
+        int Number;
+        qint64 Begin, End;
+    };
+    struct TSplice {
+        std::vector<TBlockMark> Marks;     // of the sheet's deflate stream
+        std::string Head;                  // the text from the start to mark First
+        std::string Kept;                  // and from KeptFrom on
+        qint64 KeptFrom = 0;
+        size_t First = 0;                  // the first mark copied; 0: none
+        TSpan FirstRow{0, -1, -1};         // the first row read
+        int LastBefore = 0;                // the number of the last row before Change
+        qint64 Change = -1;                // where the first row not copied begins
+        qint64 ContentBegin = -1, ContentEnd = -1; // of <sheetData>
+        std::vector<TSpan> After;          // the rows from Change on
+        bool Off = false;                  // too much to keep: written the long way
+    } Splice;
+    // The text of the sheet read, from what Splice kept.
+    std::string Original(qint64 From, qint64 To) const;
+    bool SpliceSheet(TDeflated& Out);
+
     void CellUtf8(const pugi::xml_node& C, std::string& Out) const;
     QString CellText(const pugi::xml_node& C) const;
     void ReadStrings(const std::string& Part);
@@ -291,6 +323,9 @@ struct TOoxmlWorkbook::TData {
     // The row in the tree, read from the stream when it is there; false when
     // the sheet has no such row.
     bool Ensure(int Row);
+    // The skeleton's text before the rows (the start tag of <sheetData>
+    // included) and after them.
+    void SkeletonText(std::string& Head, std::string& Tail);
     TPartWriter SheetWriter();
 };
 
@@ -349,14 +384,18 @@ void TOoxmlWorkbook::TData::ReadSheet()
     class TScan : public TBatches {
     public:
         TScan(const std::string& Part, TData& D) : TBatches(Part, "row"), D(D) {}
-        void Starting(std::string_view Tag) override
+        void Starting(std::string_view Bytes, size_t Tag) override
         {
-            Last = RowNumber(Tag, Last);
-            Numbers.push_back(Last);
+            Last = RowNumber(Bytes.substr(0, Tag), Last);
+            const qint64 begin = Stream->Offset(Bytes);
+            Numbers.push_back({Last, begin, begin + qint64(Bytes.size())});
+            if (D.Splice.FirstRow.Begin < 0)
+                D.Splice.FirstRow = Numbers.back();
         }
         void Parsed(const pugi::xml_node& Row) override
         {
-            const int number = Numbers[Next++];
+            const TSpan span = Numbers[Next++];
+            const int number = span.Number;
             if (number == 1)
                 Hold.append_copy(Row).append_attribute("ostan-row").set_value(number);
             int column = 0;
@@ -384,19 +423,27 @@ void TOoxmlWorkbook::TData::ReadSheet()
                     w = std::max(w, Utf16Length(Text));
                 }
             }
-            if (Found)
-                return;
-            if (number > Expected) {
-                D.Gap = Expected; // no such row
-                Found = true;
-            } else if (!counted) {
-                D.Gap = number;
-                Found = true;
-                if (number != 1)
-                    Hold.append_copy(Row).append_attribute("ostan-row").set_value(number);
-            } else {
-                ++Expected;
+            if (!Found) {
+                if (number > Expected) {
+                    D.Gap = Expected; // no such row
+                    Found = true;
+                } else if (!counted) {
+                    D.Gap = number;
+                    Found = true;
+                    if (number != 1)
+                        Hold.append_copy(Row).append_attribute("ostan-row").set_value(number);
+                } else {
+                    ++Expected;
+                    Confirmed = span.End;
+                }
+                if (Found) {
+                    D.Splice.Change = span.Begin;
+                    D.Splice.LastBefore = Previous;
+                }
             }
+            if (Found && !D.Splice.Off)
+                D.Splice.After.push_back(span);
+            Previous = number;
         }
         void Done() override
         {
@@ -418,18 +465,70 @@ void TOoxmlWorkbook::TData::ReadSheet()
         }
         std::vector<std::pair<int, int*>> LastOf; // per column
         TData& D;
+        const TChildStream* Stream = nullptr;
         pugi::xml_document Hold;
-        std::vector<int> Numbers;
+        std::vector<TSpan> Numbers;
         size_t Next = 0;
-        int Last = 0, Expected = 1;
+        int Last = 0, Expected = 1, Previous = 0;
+        qint64 Confirmed = 0; // the rows before here are copied if written back
         bool Found = false;
         std::string Text;
     } scan(SheetPart, *this);
     {
-        const std::unique_ptr<TPartReader> reader = Package.Open(SheetPart, "c", true);
+        const std::unique_ptr<TPartReader> reader = Package.Open(SheetPart, "c", true, true);
         TChildStream stream(*reader, "sheetData");
-        stream.Run(scan);
+        scan.Stream = &stream;
+        TSplice& sp = Splice;
+        sp.Off = !reader->Inflating();
+        reader->Tap(sp.Off ? nullptr : &sp.Kept);
+        size_t passed = 0; // the last mark before what is confirmed
+        while (stream.Pump(scan)) {
+            if (sp.Off)
+                continue;
+            const std::vector<TBlockMark>& marks = reader->Inflating()->Marks();
+            if (!sp.First && sp.FirstRow.End >= 0) {
+                // The first block that refers back to nothing before the
+                // first row (past the empty blocks a flush leaves there):
+                // once a block with text after it has begun.
+                size_t k = 1;
+                while (k < marks.size() && marks[k].Out < sp.FirstRow.End + DeflateWindow)
+                    ++k;
+                while (k + 1 < marks.size() && marks[k + 1].Out == marks[k].Out)
+                    ++k;
+                if (k + 1 < marks.size()) {
+                    sp.First = k;
+                    sp.Head.assign(sp.Kept, 0, size_t(marks[k].Out));
+                    sp.Kept.erase(0, size_t(marks[k].Out));
+                    sp.KeptFrom = marks[k].Out;
+                }
+            }
+            if (sp.First && !scan.Found) {
+                // What lies before the window of the last block begun
+                // within the rows confirmed is copied, not kept.
+                while (passed + 1 < marks.size() && marks[passed + 1].Out <= scan.Confirmed)
+                    ++passed;
+                const qint64 from = std::max(marks[sp.First].Out, marks[passed].Out - DeflateWindow);
+                if (from - sp.KeptFrom >= (qint64(1) << 20)) {
+                    sp.Kept.erase(0, size_t(from - sp.KeptFrom));
+                    sp.KeptFrom = from;
+                }
+            }
+            if (sp.Head.size() + sp.Kept.size() > SpliceKeeps) {
+                sp = TSplice{};
+                sp.Off = true;
+                reader->Tap(nullptr);
+            }
+        }
         scan.Flush();
+        reader->Tap(nullptr);
+        sp.ContentBegin = stream.ContentBegin();
+        sp.ContentEnd = stream.ContentEnd();
+        if (!scan.Found) {
+            sp.Change = sp.ContentEnd;
+            sp.LastBefore = scan.Last;
+        }
+        if (!sp.Off)
+            sp.Marks = reader->Inflating()->Marks();
     }
     if (!scan.Found)
         Gap = scan.Expected;
@@ -489,36 +588,61 @@ bool TOoxmlWorkbook::TData::Ensure(int Row)
     return found;
 }
 
-TPartWriter TOoxmlWorkbook::TData::SheetWriter()
+void TOoxmlWorkbook::TData::SkeletonText(std::string& Head, std::string& Tail)
 {
-    // The skeleton's text before and after the rows.
-    std::string head, tail;
     bool afterRoot = false;
     for (pugi::xml_node n = Sheet.Doc.first_child(); n; n = n.next_sibling()) {
         if (n.type() == pugi::node_declaration && n.attribute("encoding"))
             n.attribute("encoding").set_value("UTF-8"); // whatever the part was read in
         if (n != Sheet.Doc.document_element()) {
-            Print(n, afterRoot ? tail : head);
+            Print(n, afterRoot ? Tail : Head);
             continue;
         }
         afterRoot = true;
-        head += StartTag(n);
-        std::string* into = &head;
+        Head += StartTag(n);
+        std::string* into = &Head;
         for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
             if (c == Sheet.Data) {
-                head += StartTag(c);
-                tail = "</" + std::string(c.name()) + ">";
-                into = &tail;
+                Head += StartTag(c);
+                Tail = "</" + std::string(c.name()) + ">";
+                into = &Tail;
             } else {
                 Print(c, *into);
             }
         }
-        tail += "</" + std::string(n.name()) + ">";
+        Tail += "</" + std::string(n.name()) + ">";
     }
+}
 
+namespace {
+// The rows of the tree among the rows read: each before the first row read
+// of a higher number, or in the place of the one of its number.
+struct TRowMerge {
+    std::map<int, pugi::xml_node>::const_iterator Held, End;
+    void Row(int Number, std::string_view Bytes, std::string& Out)
+    {
+        for (; Held != End && Held->first < Number; ++Held)
+            Print(Held->second, Out);
+        if (Held != End && Held->first == Number)
+            Print((Held++)->second, Out);
+        else
+            Out.append(Bytes);
+    }
+    void Rest(std::string& Out)
+    {
+        for (; Held != End; ++Held)
+            Print(Held->second, Out);
+    }
+};
+} // namespace
+
+TPartWriter TOoxmlWorkbook::TData::SheetWriter()
+{
+    std::string head, tail;
+    SkeletonText(head, tail);
     struct TWrite : TChildStream::THandler {
         std::string* Out = nullptr;
-        std::map<int, pugi::xml_node>::const_iterator Held, End;
+        TRowMerge Merge;
         int Last = 0;
         void Child(std::string_view Bytes, size_t Tag) override
         {
@@ -528,12 +652,7 @@ TPartWriter TOoxmlWorkbook::TData::SheetWriter()
                 return;
             }
             Last = RowNumber(tag, Last);
-            for (; Held != End && Held->first < Last; ++Held)
-                Print(Held->second, *Out);
-            if (Held != End && Held->first == Last)
-                Print((Held++)->second, *Out);
-            else
-                Out->append(Bytes);
+            Merge.Row(Last, Bytes, *Out);
         }
         void Between(std::string_view Text) override { Out->append(Text); }
     };
@@ -547,8 +666,7 @@ TPartWriter TOoxmlWorkbook::TData::SheetWriter()
     auto state = std::make_shared<TState>();
     state->Reader = Package.Open(SheetPart, {}, false);
     state->Stream = std::make_unique<TChildStream>(*state->Reader, "sheetData");
-    state->Write.Held = Sheet.Rows.cbegin();
-    state->Write.End = Sheet.Rows.cend();
+    state->Write.Merge = {Sheet.Rows.cbegin(), Sheet.Rows.cend()};
     state->Head = std::move(head);
     state->Tail = std::move(tail);
     return [state](std::string& Out) {
@@ -567,14 +685,75 @@ TPartWriter TOoxmlWorkbook::TData::SheetWriter()
                 }
             return true;
         case 2:
-            for (; s.Write.Held != s.Write.End; ++s.Write.Held)
-                Print(s.Write.Held->second, Out);
+            s.Write.Merge.Rest(Out);
             Out += s.Tail;
             s.Phase = 3;
             return true;
         default: return false;
         }
     };
+}
+
+std::string TOoxmlWorkbook::TData::Original(qint64 From, qint64 To) const
+{
+    std::string out;
+    const auto head = qint64(Splice.Head.size());
+    if (From < std::min(To, head))
+        out.append(Splice.Head, size_t(From), size_t(std::min(To, head) - From));
+    From = std::max(From, head);
+    if (From < To)
+        out.append(Splice.Kept, size_t(From - Splice.KeptFrom), size_t(To - From));
+    return out;
+}
+
+bool TOoxmlWorkbook::TData::SpliceSheet(TDeflated& Out)
+{
+    TSplice& sp = Splice;
+    if (sp.Off || !sp.First || sp.Change < 0 || sp.ContentEnd < sp.Change)
+        return false;
+    const std::vector<TBlockMark>& marks = sp.Marks;
+    size_t last = sp.First; // the last block copied ends where this one begins
+    while (last + 1 < marks.size() && marks[last + 1].Out <= sp.Change)
+        ++last;
+    const qint64 first = marks[sp.First].Out, end = marks[last].Out;
+    if (last == sp.First || std::max(end - DeflateWindow, first) < sp.KeptFrom)
+        return false;
+    // No row of the tree among the rows copied.
+    const auto held = Sheet.Rows.upper_bound(sp.FirstRow.Number);
+    if (held != Sheet.Rows.end() && held->first <= sp.LastBefore)
+        return false;
+
+    TDeflater deflater(Z_DEFAULT_COMPRESSION);
+    TRowMerge merge{Sheet.Rows.cbegin(), Sheet.Rows.cend()};
+    std::string text, tail;
+    SkeletonText(text, tail);
+    text += Original(sp.ContentBegin, sp.FirstRow.Begin);
+    merge.Row(sp.FirstRow.Number, Original(sp.FirstRow.Begin, sp.FirstRow.End), text);
+    text += Original(sp.FirstRow.End, first);
+    deflater.Add(text);
+    deflater.Copy(marks, sp.First, last, Package.Stored(SheetPart, marks[sp.First].Bit / 8),
+                  Original(end - DeflateWindow, end));
+    text = Original(end, sp.Change);
+    qint64 at = sp.Change;
+    for (const TSpan& row : sp.After) {
+        text += Original(at, row.Begin);
+        merge.Row(row.Number, Original(row.Begin, row.End), text);
+        at = row.End;
+        if (text.size() >= BatchBytes) {
+            deflater.Add(text);
+            text.clear();
+        }
+    }
+    text += Original(at, sp.ContentEnd);
+    merge.Rest(text);
+    text += tail;
+    deflater.Add(text);
+    Out = deflater.Finish();
+    // What was kept for this is let go before the archive is made: a second
+    // write goes the long way.
+    Splice = TSplice{};
+    Splice.Off = true;
+    return true;
 }
 
 TOoxmlWorkbook::TOoxmlWorkbook(const QByteArray& Bytes) : D(std::make_unique<TData>(Bytes)) {}
@@ -614,7 +793,7 @@ std::unique_ptr<TOoxmlWorkbook> TOoxmlWorkbook::FromBytes(const QByteArray& Byte
     if (d.SheetPart.empty())
         Damaged(QStringLiteral("нет активного листа"));
     // Written from their trees once changed; the sheet as a stream.
-    d.Package.Stream(d.SheetPart, [&d] { return d.SheetWriter(); });
+    d.Package.Stream(d.SheetPart, [&d] { return d.SheetWriter(); }, [&d](TDeflated& Out) { return d.SpliceSheet(Out); });
     d.Package.Hold(d.WorkbookPart, d.Workbook);
     d.Package.Hold(d.WorkbookRelsPart, d.WorkbookRels);
     // The sheet's cells may name shared strings: those are read first.

@@ -9,6 +9,7 @@
 #include <exception>
 #include <pugixml.hpp>
 #include <zip.h>
+#include <zlib.h>
 
 namespace ostan::ooxml {
 
@@ -89,6 +90,59 @@ zip_int64_t WriterSource(void* State, void* Data, zip_uint64_t Length, zip_sourc
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                               ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
     default: zip_error_set(&w->Error, ZIP_ER_OPNOTSUPP, 0); return -1;
+    }
+}
+
+// A part deflated beforehand: the archive stores its stream as it is.
+struct TDeflatedSource {
+    TDeflated Part;
+    qint64 Bytes = 0;
+    size_t Offset = 0; // in the first piece
+    zip_error_t Error;
+};
+
+zip_int64_t DeflatedSource(void* State, void* Data, zip_uint64_t Length, zip_source_cmd_t Command)
+{
+    auto* d = static_cast<TDeflatedSource*>(State);
+    switch (Command) {
+    case ZIP_SOURCE_OPEN: return 0;
+    case ZIP_SOURCE_READ: {
+        Pace();
+        // Each piece is let go once stored.
+        while (!d->Part.Data.empty() && d->Offset == d->Part.Data.front().size()) {
+            d->Part.Data.pop_front();
+            d->Offset = 0;
+        }
+        if (d->Part.Data.empty())
+            return 0;
+        const std::string& piece = d->Part.Data.front();
+        const size_t n = std::min<size_t>(size_t(Length), piece.size() - d->Offset);
+        std::memcpy(Data, piece.data() + d->Offset, n);
+        d->Offset += n;
+        return zip_int64_t(n);
+    }
+    case ZIP_SOURCE_CLOSE: return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(Data);
+        zip_stat_init(st);
+        st->size = zip_uint64_t(d->Part.Size);
+        st->comp_size = zip_uint64_t(d->Bytes);
+        st->crc = d->Part.Crc;
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->encryption_method = ZIP_EM_NONE;
+        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD
+                   | ZIP_STAT_ENCRYPTION_METHOD;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&d->Error, Data, Length);
+    case ZIP_SOURCE_FREE:
+        zip_error_fini(&d->Error);
+        delete d;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default: zip_error_set(&d->Error, ZIP_ER_OPNOTSUPP, 0); return -1;
     }
 }
 
@@ -280,7 +334,8 @@ bool TPackage::Has(const std::string& Part) const
     return zip_name_locate(Zip, Part.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW) >= 0;
 }
 
-TPartReader::TPartReader(TPackage& Package, const std::string& Part, std::string_view Counted, bool Count)
+TPartReader::TPartReader(TPackage& Package, const std::string& Part, std::string_view Counted, bool Count,
+                         bool Inflate)
     : Package(Package), Name(Part), Counted(Counted), Count(Count)
 {
     const QString part = QString::fromStdString(Part);
@@ -295,12 +350,34 @@ TPartReader::TPartReader(TPackage& Package, const std::string& Part, std::string
         Damaged(QStringLiteral("часть %1 не читается (%2)").arg(part, ZipReason(zip_get_error(z))));
     Declared = qint64(std::min<zip_uint64_t>(st.size, zip_uint64_t(1) << 60));
     Compressed = qint64(std::min<zip_uint64_t>(st.comp_size, zip_uint64_t(1) << 60));
+    HasCrc = st.valid & ZIP_STAT_CRC;
+    Crc = st.crc;
     // Checked on what the archive says before anything is unpacked, and
     // again on what really comes out.
     Check(Declared);
-    File = zip_fopen_index(z, zip_uint64_t(index), 0);
+    const bool own = Inflate && (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE
+                  && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method == ZIP_EM_NONE;
+    File = zip_fopen_index(z, zip_uint64_t(index), own ? ZIP_FL_COMPRESSED : 0);
     if (!File)
         Damaged(QStringLiteral("часть %1 не читается (%2)").arg(part, ZipReason(zip_get_error(z))));
+    if (own)
+        Inflater = std::make_unique<TInflater>([this](char* Into, size_t Room) {
+            const zip_int64_t n = zip_fread(File, Into, zip_uint64_t(Room));
+            if (n < 0)
+                Damaged(QStringLiteral("часть %1 не читается (%2)")
+                            .arg(QString::fromStdString(Name), ZipReason(zip_file_get_error(File))));
+            return size_t(n);
+        });
+}
+
+void TPartReader::Unreadable(int ZipError, int System) const
+{
+    zip_error_t e;
+    zip_error_init(&e);
+    zip_error_set(&e, ZipError, System);
+    const QString why = ZipReason(&e);
+    zip_error_fini(&e);
+    Damaged(QStringLiteral("часть %1 не читается (%2)").arg(QString::fromStdString(Name), why));
 }
 
 TPartReader::~TPartReader()
@@ -332,16 +409,26 @@ bool TPartReader::Next(std::string& Out)
     Pace();
     constexpr size_t Chunk = 65536, NameRoom = 256;
     char piece[Chunk];
-    const zip_int64_t n = zip_fread(File, piece, zip_uint64_t(Chunk));
+    const qint64 n = Inflater ? Inflater->Read(piece, Chunk) : zip_fread(File, piece, zip_uint64_t(Chunk));
     const QString part = QString::fromStdString(Name);
-    if (n < 0)
+    if (n < 0) {
+        if (Inflater)
+            Unreadable(ZIP_ER_ZLIB, Inflater->Error());
         Damaged(QStringLiteral("часть %1 не читается (%2)").arg(part, ZipReason(zip_file_get_error(File))));
+    }
     Out.append(piece, size_t(n));
+    if (Tapped)
+        Tapped->append(piece, size_t(n));
     Size += n;
     if (Size > Declared)
         Damaged(QStringLiteral("часть %1 длиннее, чем сказано в оглавлении архива").arg(part));
     Check(Size);
     Done = n == 0;
+    // What the archive checks of the parts it inflates.
+    if (Done && Inflater && Size < Declared)
+        Unreadable(ZIP_ER_ZLIB, Z_BUF_ERROR);
+    if (Done && Inflater && HasCrc && Inflater->Crc() != Crc)
+        Unreadable(ZIP_ER_CRC);
     if (!Count)
         return !Done;
     const TWorkbookLimits& limits = Limits();
@@ -371,9 +458,34 @@ bool TPartReader::Next(std::string& Out)
     return !Done;
 }
 
-std::unique_ptr<TPartReader> TPackage::Open(const std::string& Part, std::string_view Counted, bool Count)
+TCompressedInput TPackage::Stored(const std::string& Part, qint64 From)
 {
-    return std::unique_ptr<TPartReader>(new TPartReader(*this, Part, Counted, Count));
+    const zip_int64_t index = zip_name_locate(Zip, Part.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
+    zip_file_t* file = index < 0 ? nullptr : zip_fopen_index(Zip, zip_uint64_t(index), ZIP_FL_COMPRESSED);
+    if (!file)
+        Damaged(QStringLiteral("часть %1 не читается (%2)").arg(QString::fromStdString(Part), ZipReason(zip_get_error(Zip))));
+    const std::shared_ptr<zip_file_t> shared(file, zip_fclose);
+    auto read = [shared, Part](char* Into, size_t Room) {
+        const zip_int64_t n = zip_fread(shared.get(), Into, zip_uint64_t(Room));
+        if (n < 0)
+            Damaged(QStringLiteral("часть %1 не читается (%2)")
+                        .arg(QString::fromStdString(Part), ZipReason(zip_file_get_error(shared.get()))));
+        return size_t(n);
+    };
+    std::string skipped(65536, '\0');
+    for (qint64 left = From; left > 0;) {
+        const size_t n = read(skipped.data(), size_t(std::min<qint64>(left, qint64(skipped.size()))));
+        if (n == 0)
+            Damaged(QStringLiteral("часть %1 короче, чем была").arg(QString::fromStdString(Part)));
+        left -= qint64(n);
+    }
+    return read;
+}
+
+std::unique_ptr<TPartReader> TPackage::Open(const std::string& Part, std::string_view Counted, bool Count,
+                                            bool Inflate)
+{
+    return std::unique_ptr<TPartReader>(new TPartReader(*this, Part, Counted, Count, Inflate));
 }
 
 QByteArray TPackage::Read(const std::string& Part, std::string_view Counted)
@@ -407,9 +519,10 @@ std::string TPackage::Target(const pugi::xml_document& Rels, const std::string& 
 
 void TPackage::Hold(const std::string& Part, pugi::xml_document& Doc) { Held.emplace_back(Part, &Doc); }
 
-void TPackage::Stream(const std::string& Part, std::function<TPartWriter()> Make)
+void TPackage::Stream(const std::string& Part, std::function<TPartWriter()> Make,
+                      std::function<bool(TDeflated&)> Deflate)
 {
-    Streamed.emplace_back(Part, std::move(Make));
+    Streamed.push_back({Part, std::move(Make), std::move(Deflate)});
 }
 
 void TPackage::MarkChanged(const std::string& Part) { Changed.insert(Part); }
@@ -476,11 +589,39 @@ QByteArray TPackage::ToBytes() const
     };
     std::exception_ptr failure; // of a part's writer
     auto streamed = [&](const char* Name) {
-        for (const auto& [part, make] : Streamed)
-            if (QString::fromStdString(part).compare(QString::fromUtf8(Name), Qt::CaseInsensitive) == 0) {
+        for (const TStreamed& part : Streamed)
+            if (QString::fromStdString(part.Part).compare(QString::fromUtf8(Name), Qt::CaseInsensitive) == 0) {
+                auto* deflated = new TDeflatedSource{};
+                zip_error_init(&deflated->Error);
+                bool made = false;
+                try {
+                    made = part.Deflate && part.Deflate(deflated->Part);
+                } catch (...) {
+                    zip_error_fini(&deflated->Error);
+                    delete deflated;
+                    zip_discard(z);
+                    zip_source_free(out);
+                    throw;
+                }
+                if (made) {
+                    deflated->Bytes = deflated->Part.Bytes();
+                    zip_source_t* s = zip_source_function(z, DeflatedSource, deflated);
+                    const zip_int64_t index = s ? zip_file_add(z, Name, s, ZIP_FL_ENC_GUESS) : -1;
+                    if (!s) {
+                        zip_error_fini(&deflated->Error);
+                        delete deflated;
+                    }
+                    if (index < 0) {
+                        zip_source_free(s);
+                        fail(ZipReason(zip_get_error(z)));
+                    }
+                    return true;
+                }
+                zip_error_fini(&deflated->Error);
+                delete deflated;
                 zip_error_t e;
                 zip_error_init(&e);
-                auto* state = new TWriterSource{make(), failure, {}, 0, false, e};
+                auto* state = new TWriterSource{part.Make(), failure, {}, 0, false, e};
                 zip_source_t* s = zip_source_function(z, WriterSource, state);
                 if (!s)
                     delete state;

@@ -4,6 +4,7 @@
 // trees written from them once changed and every other part copied through
 // byte for byte.
 #include "OoxmlWorkbook.h"
+#include "WorkbookDeflate.h"
 
 #include <QByteArray>
 #include <functional>
@@ -47,17 +48,27 @@ public:
     // Appends the next piece (at most 64 KiB) to Out; false at the end.
     bool Next(std::string& Out);
     const std::string& Part() const { return Name; }
+    // The part's own inflater, when it was asked for and the part is
+    // deflated; null otherwise.
+    const TInflater* Inflating() const { return Inflater.get(); }
+    // Every piece read is also appended to Into (none: nullptr).
+    void Tap(std::string* Into) { Tapped = Into; }
 
 private:
     friend class TPackage;
-    TPartReader(TPackage& Package, const std::string& Part, std::string_view Counted, bool Count);
+    TPartReader(TPackage& Package, const std::string& Part, std::string_view Counted, bool Count, bool Inflate);
     void Check(qint64 Size) const;
+    [[noreturn]] void Unreadable(int ZipError, int System = 0) const;
 
     TPackage& Package;
     std::string Name;
     std::string Counted;
     bool Count;
     zip_file* File = nullptr;
+    std::unique_ptr<TInflater> Inflater;
+    std::string* Tapped = nullptr;
+    uint32_t Crc = 0;
+    bool HasCrc = false;
     qint64 Declared = 0, Compressed = 0, Size = 0;
     std::string Carry; // bytes whose tags are not counted yet
     long long Elements = 0, Named = 0;
@@ -91,8 +102,12 @@ public:
     // the elements a part holds that have a limit of their own ("c" cells,
     // "si" shared strings).
     QByteArray Read(const std::string& Part, std::string_view Counted = {});
-    // The part read forward in pieces (see TPartReader).
-    std::unique_ptr<TPartReader> Open(const std::string& Part, std::string_view Counted, bool Count);
+    // The part read forward in pieces (see TPartReader). Inflate: by the
+    // reader itself, its blocks marked, when the part is deflated.
+    std::unique_ptr<TPartReader> Open(const std::string& Part, std::string_view Counted, bool Count,
+                                      bool Inflate = false);
+    // The part's deflate stream as stored, read forward from byte From.
+    TCompressedInput Stored(const std::string& Part, qint64 From);
     // A part read as a tree whose root has the local name Root.
     void Load(const std::string& Part, pugi::xml_document& Doc, std::string_view Root, std::string_view Counted = {});
 
@@ -108,7 +123,9 @@ public:
     void Add(const std::string& Part, pugi::xml_document& Doc);
     // Once marked changed, the part is written by what Make returns then:
     // its bytes are made as the package is written, never held whole.
-    void Stream(const std::string& Part, std::function<TPartWriter()> Make);
+    // Unless Deflate, asked first, makes the part's deflate stream itself.
+    void Stream(const std::string& Part, std::function<TPartWriter()> Make,
+                std::function<bool(TDeflated&)> Deflate = {});
 
     QByteArray ToBytes() const;
 
@@ -122,7 +139,12 @@ private:
     std::vector<std::pair<std::string, pugi::xml_document*>> Held;
     std::set<std::string> Changed;
     std::set<std::string> NewParts;
-    std::vector<std::pair<std::string, std::function<TPartWriter()>>> Streamed;
+    struct TStreamed {
+        std::string Part;
+        std::function<TPartWriter()> Make;
+        std::function<bool(TDeflated&)> Deflate;
+    };
+    std::vector<TStreamed> Streamed;
     // What the parts read so far took.
     qint64 Unpacked = 0;
     long long Elements = 0;

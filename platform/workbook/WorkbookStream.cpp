@@ -118,6 +118,7 @@ void TChildStream::Handle(THandler& H, size_t From, size_t To)
         } else if (end) {
             --Depth;
             After = true;
+            End = Erased + qint64(From);
             H.Skeleton(item);
         } else {
             H.Between(item);
@@ -127,8 +128,13 @@ void TChildStream::Handle(THandler& H, size_t From, size_t To)
     H.Skeleton(item);
     const bool container = Inner < 0 && !After && (start || empty)
                         && (Container.empty() ? Depth == 0 : Depth == 1 && LocalName(item) == Container);
-    if (container && empty)
-        After = true;
+    if (container) {
+        Begin = Erased + qint64(To);
+        if (empty) {
+            After = true;
+            End = Begin;
+        }
+    }
     if (start) {
         ++Depth;
         if (container)
@@ -144,6 +150,7 @@ bool TChildStream::Pump(THandler& H)
         return false;
     const size_t keep = ChildBegin != npos ? ChildBegin : Pos;
     Buffer.erase(0, keep);
+    Erased += qint64(keep);
     Pos -= keep;
     if (ChildBegin != npos)
         ChildBegin = 0;

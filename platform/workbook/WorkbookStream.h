@@ -41,6 +41,13 @@ public:
         }
     }
 
+    // Where a piece handed over lies in the part: its first byte's offset.
+    qint64 Offset(std::string_view Piece) const { return Erased + qint64(Piece.data() - Buffer.data()); }
+    // The container's content: its first byte, and the byte after its
+    // last (where its end tag starts); -1 until read that far.
+    qint64 ContentBegin() const { return Begin; }
+    qint64 ContentEnd() const { return End; }
+
     // The local name of an element whose start tag begins Tag.
     static std::string_view LocalName(std::string_view Tag);
     // The value of an attribute of a start tag, as written (entities
@@ -56,6 +63,8 @@ private:
     TPartReader& Reader;
     std::string Container;
     std::string Buffer;
+    qint64 Erased = 0;         // the part's bytes before Buffer
+    qint64 Begin = -1, End = -1;
     size_t Pos = 0;            // what is handled ends here
     size_t ChildBegin = std::string::npos, ChildTag = 0;
     std::string ChildEnd; // "</name" of the child being read

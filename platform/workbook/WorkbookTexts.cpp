@@ -1,8 +1,21 @@
 #include "WorkbookTexts.h"
 
-#include <cstring>
+#include <array>
+#include <cstdint>
 
 namespace ostan::ooxml {
+
+namespace {
+// The characters that pack, by their nibble; 15 ends a record.
+constexpr const char* Symbols = "0123456789.-+Ee";
+const std::array<uint8_t, 256> Nibbles = [] {
+    std::array<uint8_t, 256> n;
+    n.fill(15);
+    for (uint8_t i = 0; i < 15; ++i)
+        n[uint8_t(Symbols[i])] = i;
+    return n;
+}();
+} // namespace
 
 void TPackedTexts::Add(std::string_view Text)
 {
@@ -11,7 +24,7 @@ void TPackedTexts::Add(std::string_view Text)
     ++Count;
     bool packable = true;
     for (const char c : Text)
-        packable = packable && std::strchr(Symbols, c) && c;
+        packable = packable && Nibbles[uint8_t(c)] != 15;
     if (!packable) {
         Bytes += char(0xFF);
         for (size_t n = Text.size();; n >>= 7) {
@@ -32,7 +45,7 @@ void TPackedTexts::Add(std::string_view Text)
         }
     };
     for (const char c : Text)
-        nibble(int(std::strchr(Symbols, c) - Symbols));
+        nibble(Nibbles[uint8_t(c)]);
     nibble(15);
     if (high >= 0)
         nibble(15);

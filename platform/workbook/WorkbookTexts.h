@@ -19,7 +19,6 @@ public:
     QString At(size_t Index) const;
 
 private:
-    static constexpr const char* Symbols = "0123456789.-+Ee";
     static constexpr size_t Every = 64; // records between checkpoints
     std::string Bytes;
     std::vector<uint32_t> Checkpoints;

@@ -151,6 +151,17 @@ void Parse(pugi::xml_document& Doc, const QByteArray& Bytes, const std::string& 
 
 bool ParseInt(const char* S, int Min, int Max, int& Out)
 {
+    // Plain digits, as nearly every number of a part is, read here.
+    long long digits = 0;
+    const char* p = S;
+    for (; *p >= '0' && *p <= '9' && p - S < 10; ++p)
+        digits = digits * 10 + (*p - '0');
+    if (p != S && !*p) {
+        if (digits < Min || digits > Max)
+            return false;
+        Out = int(digits);
+        return true;
+    }
     char* end = nullptr;
     errno = 0;
     const long v = std::strtol(S, &end, 10);

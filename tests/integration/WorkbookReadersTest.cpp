@@ -4,6 +4,7 @@
 // second sheet, chart and styles after our rows.
 #include "ExcelWork.h"
 #include "NumberSeparators.h"
+#include "OoxmlWorkbook.h"
 #include "WorkbookSupport.h"
 
 #include <QFileInfo>
@@ -93,13 +94,34 @@ TEST(WorkbookReaders, ShowTheCellsWeWroteAndKeepWhatTheWorkbookHad)
     const QString made = dir.filePath(QStringLiteral("made.xlsx"));
     WriteAll(made, ReadAll(original));
     save(*MakeColumnsPlugin("Блок", karnCaptions, {"10.12.2026 13:07:16", "CH4", "1.25"}).Get(), made);
+    // A long book, written back twice mostly as the compressed blocks it
+    // was read from: rows of varied texts, in many blocks.
+    const QString longBook = dir.filePath(QStringLiteral("long.xlsx"));
+    {
+        auto w = TOoxmlWorkbook::NewWorkbook();
+        w->SetSheetName(QStringLiteral("Журнал"));
+        for (int c = 1; c <= 3; ++c)
+            w->SetCellValue(1, c, QStringLiteral(" Столбец %1 ").arg(c));
+        uint32_t random = 1;
+        for (int r = 2; r <= 3001; ++r) {
+            QString note;
+            for (int k = 0; k < 24; ++k)
+                note += QLatin1Char("ABCDEFGHJKLMNPQRSTUVWXYZ23456789"[(random = random * 1103515245 + 12345) >> 27]);
+            w->SetCellValue(r, 1, QStringLiteral("%1.01.2026 8:%2:00").arg(r % 28 + 1).arg(r % 60, 2, 10, QLatin1Char('0')));
+            w->SetCellValue(r, 2, note);
+            w->SetCellValue(r, 3, QString::number(r));
+        }
+        WriteAll(longBook, w->ToBytes());
+    }
+    save(*MakeColumnsPlugin("Журнал", karnCaptions, {"10.12.2026 13:07:16", "CH4", "1.25"}).Get(), longBook);
+    save(*MakeColumnsPlugin("Журнал", karnCaptions, {"10.12.2026 13:08:00", "CO", "-0.5"}).Get(), longBook);
     ResetSeparatorsForTest();
 
     // The Python reader.
     QByteArray warnings;
     const QJsonObject books =
         QJsonDocument::fromJson(RunTool(Python, {QStringLiteral(OSTAN_SOURCE_DIR "/tests/integration/dump_workbooks.py"),
-                                             fresh, kinds, made, original}, &warnings))
+                                             fresh, kinds, made, original, longBook}, &warnings))
             .object();
     const QJsonObject freshBook = books[fresh].toObject();
     EXPECT_EQ(freshBook[QStringLiteral("active")].toString(), QStringLiteral("Блок датчкика KARN-7E_8"));
@@ -136,13 +158,21 @@ TEST(WorkbookReaders, ShowTheCellsWeWroteAndKeepWhatTheWorkbookHad)
     data.insert(QStringLiteral("cells"), cells);
     EXPECT_EQ(after[QStringLiteral("sheets")][QStringLiteral("Данные")].toObject(), data);
 
+    const QJsonObject longSheet = books[longBook][QStringLiteral("sheets")][QStringLiteral("Журнал")].toObject();
+    const QJsonObject longCells = longSheet[QStringLiteral("cells")].toObject();
+    EXPECT_EQ(longCells.size(), 3003 * 3);
+    EXPECT_EQ(longCells[QStringLiteral("C3001")].toObject(), Number(3001));
+    EXPECT_EQ(longCells[QStringLiteral("A3002")].toObject(), Date("2026-12-10T13:07:16"));
+    EXPECT_EQ(longCells[QStringLiteral("B3003")].toString(), QStringLiteral("CO"));
+    EXPECT_EQ(longSheet[QStringLiteral("bold")].toArray(), (QJsonArray{"A1", "B1", "C1"}));
+
     // The spreadsheet program, once for all files, every sheet to CSV with
     // the cells as shown.
     const QString out = dir.filePath(QStringLiteral("csv"));
     RunTool(Soffice, {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
                   QStringLiteral("--headless"), QStringLiteral("--convert-to"),
                   QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1"),
-                  QStringLiteral("--outdir"), out, fresh, kinds, made});
+                  QStringLiteral("--outdir"), out, fresh, kinds, made, longBook});
     using Rows = std::vector<QStringList>;
     EXPECT_EQ(ReadCsv(out + QStringLiteral("/new-Блок датчкика KARN-7E_8.csv")),
               (Rows{{" Дата, время ", " Тип БД ", " Текущая конц., % "},
@@ -156,6 +186,11 @@ TEST(WorkbookReaders, ShowTheCellsWeWroteAndKeepWhatTheWorkbookHad)
                     {"01.02.2026 9:20:00", "1.75", "2.5", "вторая"},
                     {"10.12.2026 13:07:16", "CH4", "1.25", ""}}));
     EXPECT_EQ(ReadCsv(out + QStringLiteral("/made-График.csv")).size(), 6u);
+    const std::vector<QStringList> longRows = ReadCsv(out + QStringLiteral("/long-Журнал.csv"));
+    ASSERT_EQ(longRows.size(), 3003u);
+    EXPECT_EQ(longRows[3000], (QStringList{"06.01.2026 8:01:00", longRows[3000][1], "3001"}));
+    EXPECT_EQ(longRows[3001], (QStringList{"10.12.2026 13:07:16", "CH4", "1.25"}));
+    EXPECT_EQ(longRows[3002], (QStringList{"10.12.2026 13:08:00", "CO", "-0.5"}));
 }
 
 } // namespace

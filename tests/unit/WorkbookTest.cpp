@@ -8,6 +8,7 @@
 #include "OoxmlApplication.h"
 #include "OoxmlWorkbook.h"
 #include "StoredParts.h"
+#include "WorkbookPackage.h"
 #include "WorkbookSupport.h"
 
 #include <QDateTime>
@@ -37,16 +38,19 @@ ComPtr<TColumnsPlugin> Karn7Plugin(QList<QByteArray> Values)
     return MakeColumnsPlugin(Karn7, {"Дата, время", "Тип БД", "Текущая конц., %"}, std::move(Values));
 }
 
-// The package with parts replaced, or added when it has none of that name.
-QByteArray WithParts(const QByteArray& Package, const std::map<std::string, QByteArray>& Parts);
+// The package with parts replaced, or added when it has none of that name;
+// the new parts compressed by Method.
+QByteArray WithParts(const QByteArray& Package, const std::map<std::string, QByteArray>& Parts,
+                     zip_int32_t Method = ZIP_CM_DEFAULT);
 
 // The package with one part's content replaced.
-QByteArray WithPart(const QByteArray& Package, const char* Name, const QByteArray& Content)
+QByteArray WithPart(const QByteArray& Package, const char* Name, const QByteArray& Content,
+                    zip_int32_t Method = ZIP_CM_DEFAULT)
 {
-    return WithParts(Package, {{Name, Content}});
+    return WithParts(Package, {{Name, Content}}, Method);
 }
 
-QByteArray WithParts(const QByteArray& Package, const std::map<std::string, QByteArray>& Parts)
+QByteArray WithParts(const QByteArray& Package, const std::map<std::string, QByteArray>& Parts, zip_int32_t Method)
 {
     zip_error_t e;
     zip_error_init(&e);
@@ -63,12 +67,16 @@ QByteArray WithParts(const QByteArray& Package, const std::map<std::string, QByt
         zip_source_t* s = part != Parts.end()
                             ? zip_source_buffer(z, part->second.constData(), zip_uint64_t(part->second.size()), 0)
                             : zip_source_zip(z, in, zip_uint64_t(i), 0, 0, -1);
-        zip_file_add(z, name, s, 0);
+        const zip_int64_t index = zip_file_add(z, name, s, 0);
+        if (part != Parts.end())
+            zip_set_file_compression(z, zip_uint64_t(index), Method, 0);
         added.insert(name);
     }
     for (const auto& [name, content] : Parts)
         if (!added.count(name))
-            zip_file_add(z, name.c_str(), zip_source_buffer(z, content.constData(), zip_uint64_t(content.size()), 0), 0);
+            zip_set_file_compression(
+                z, zip_uint64_t(zip_file_add(z, name.c_str(), zip_source_buffer(z, content.constData(), zip_uint64_t(content.size()), 0), 0)),
+                Method, 0);
     zip_close(z);
     zip_discard(in);
     zip_source_open(out);
@@ -323,6 +331,85 @@ TEST_F(Workbook, SheetsOfEveryShapeKeepTheirRowsWhenARowIsAppended)
         const auto w = Load(file);
         for (const auto& [row, column, text] : c.cells)
             EXPECT_EQ(w->CellText(row, column), QString::fromUtf8(text)) << c.what << " (" << row << ", " << column << ")";
+    }
+}
+
+// A long sheet is written back mostly as the compressed blocks it was read
+// from. Whatever is changed among its rows, what is written must be what
+// writing it whole gives: a sheet stored uncompressed is written whole.
+TEST_F(Workbook, ALongSheetIsWrittenAlikeWhetherItsBlocksAreCopiedOrNot)
+{
+    const char* const part = "xl/worksheets/sheet1.xml";
+    // 4000 rows of varied values, in many deflate blocks; Hole: a row
+    // without A.
+    std::vector<QByteArray> values(4001), notes(4001);
+    uint32_t random = 1;
+    for (size_t r = 0; r < values.size(); ++r) {
+        random = random * 1103515245 + 12345;
+        values[r] = QByteArray::number(random % 100000000 / 1000.0, 'f', 3);
+        for (int k = 0; k < 24; ++k) {
+            random = random * 1103515245 + 12345;
+            notes[r] += "ABCDEFGHJKLMNPQRSTUVWXYZ23456789"[random >> 27];
+        }
+    }
+    auto sheet = [&](int Hole) {
+        QByteArray s = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                       R"(<dimension ref="A1:B4000"/><sheetData>)" "\n"
+                       R"(<row r="1"><c r="A1" t="inlineStr"><is><t> Дата </t></is></c>)"
+                       R"(<c r="B1" t="inlineStr"><is><t> Газ </t></is></c></row>)" "\n";
+        for (int r = 2; r <= 4000; ++r) {
+            const QByteArray n = QByteArray::number(r);
+            s += "<row r=\"" + n + "\">";
+            if (r != Hole)
+                s += "<c r=\"A" + n + "\"><v>" + values[size_t(r)] + "</v></c>";
+            s += "<c r=\"B" + n + "\" t=\"inlineStr\"><is><t>" + notes[size_t(r)] + "</t></is></c></row>\n";
+        }
+        return s + R"(</sheetData><pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/></worksheet>)";
+    };
+    // What a save does: the row after the last, the table format.
+    const auto append = [](TOoxmlWorkbook& W) {
+        int row = 1;
+        while (!W.CellText(row, 1).isEmpty())
+            ++row;
+        W.SetCellValue(row, 1, QStringLiteral("10.12.2026 13:07:16"));
+        W.SetCellValue(row, 2, QStringLiteral("Метан"));
+        W.SetCellValue(row, 3, QStringLiteral("1.25"));
+        W.AutoFormat(1, 1, row, 3);
+    };
+    struct Case {
+        const char* what;
+        int hole;
+        std::function<void(TOoxmlWorkbook&)> change;
+    };
+    const Case cases[] = {
+        {"a row appended", 0, append},
+        {"a hole far down filled", 3000, append},
+        {"a row among them changed", 0, [&](TOoxmlWorkbook& W) { W.SetCellValue(2000, 2, QStringLiteral("другой")); append(W); }},
+        {"a row far down read", 0, [&](TOoxmlWorkbook& W) { W.CellText(3500, 2); append(W); }},
+        {"the first row only", 0, [](TOoxmlWorkbook& W) { W.SetCellValue(1, 3, QStringLiteral(" Итог ")); }},
+    };
+    const QByteArray good = TOoxmlWorkbook::NewWorkbook()->ToBytes();
+    for (const Case& c : cases) {
+        QByteArray copied = WithPart(good, part, sheet(c.hole)), whole = WithPart(good, part, sheet(c.hole), ZIP_CM_STORE);
+        // Twice: the second time on what the first wrote.
+        for (int pass = 1; pass <= 2; ++pass) {
+            for (QByteArray* book : {&copied, &whole}) {
+                auto w = TOoxmlWorkbook::FromBytes(*book);
+                c.change(*w);
+                *book = w->ToBytes();
+            }
+            EXPECT_EQ(ooxml::TPackage(copied).Read(part), ooxml::TPackage(whole).Read(part)) << c.what << ", pass " << pass;
+        }
+        const auto w = TOoxmlWorkbook::FromBytes(copied);
+        EXPECT_EQ(w->CellText(3999, 1), QString::fromLatin1(values[3999])) << c.what;
+    }
+    // The rows that were appended.
+    {
+        const auto w = TOoxmlWorkbook::FromBytes(WithPart(good, part, sheet(3000)));
+        append(*w);
+        append(*w);
+        EXPECT_THAT(RowTexts(*TOoxmlWorkbook::FromBytes(w->ToBytes()), 3000, 3),
+                    ElementsAre("46366.546712963", "Метан", "1.25"));
     }
 }
 
