@@ -98,6 +98,10 @@ private:
 OSTAN_PLATFORM_API void SetWorkbookPacer(std::function<void()> Pacer,
                                          std::chrono::milliseconds Every = std::chrono::milliseconds(40));
 
+// Test hook: the pacer's turn after every piece, whatever interval it was
+// given (false: the interval given).
+OSTAN_PLATFORM_API void SetWorkbookPacingAtEveryPieceForTest(bool EveryPiece);
+
 // Test hook: other limits (a default-constructed value restores them).
 OSTAN_PLATFORM_API void SetWorkbookLimitsForTest(const TWorkbookLimits& Limits);
 

@@ -33,6 +33,11 @@ std::chrono::milliseconds& Interval()
     static std::chrono::milliseconds every(40);
     return every;
 }
+bool& EveryPiece()
+{
+    static bool every = false;
+    return every;
+}
 } // namespace
 
 void Pace()
@@ -44,7 +49,7 @@ void Pace()
     if (!Pacer() || inTurn)
         return;
     const auto now = std::chrono::steady_clock::now();
-    if (now - last < Interval())
+    if (now - last < Interval() && !EveryPiece())
         return;
     inTurn = true;
     try {
@@ -198,4 +203,6 @@ void SetWorkbookPacer(std::function<void()> Pacer, std::chrono::milliseconds Eve
     ooxml::Pacer() = std::move(Pacer);
     ooxml::Interval() = Every;
 }
+
+void SetWorkbookPacingAtEveryPieceForTest(bool EveryPiece) { ooxml::EveryPiece() = EveryPiece; }
 } // namespace ostan

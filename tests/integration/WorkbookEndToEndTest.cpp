@@ -85,6 +85,33 @@ bool AnswerFileDialog(QAction* Action, const QString& Folder, const QString& Nam
     return Seen;
 }
 
+// The KARN-7 panel chosen in the device dialog.
+void ChooseKarn7(TMainForm& F)
+{
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<TDeviceChooseDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        const auto items = d->DeviceListBox->findItems(QStringLiteral("Блок датчкика KARN-7"), Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1);
+        d->DeviceListBox->setCurrentItem(items[0]);
+        QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+    });
+    Action(F, "SelectPlugin")->trigger();
+}
+
+// A methane reading sent by the adapter, once the panel shows it.
+void SendReading(AdapterEmulator& Emulator, TMainForm& F, double Concentration)
+{
+    auto* value = Named<QFrame>(F, "PlugInPlaceholder")->findChild<QLineEdit*>(QStringLiteral("LConcentr"));
+    ASSERT_NE(value, nullptr);
+    adapteremu::Karn7Reading reading;
+    reading.GasCode = adapteremu::Karn7Reading::Methane;
+    reading.Concentration = Concentration;
+    value->clear();
+    Emulator.SendKarn7(reading);
+    ASSERT_TRUE(PumpUntil([&] { return !value->text().isEmpty(); }, 20000));
+}
+
 TEST(WorkbookEndToEnd, SaveAppendsThePanelsValuesOpenHandsTheWorkbookOn)
 {
     TTempStore store;
@@ -116,34 +143,15 @@ TEST(WorkbookEndToEnd, SaveAppendsThePanelsValuesOpenHandsTheWorkbookOn)
     EXPECT_TRUE(Action(f, "FileOpen1")->isEnabled());
     EXPECT_FALSE(Action(f, "FileSave1")->isEnabled()); // no device yet
 
-    QTimer::singleShot(0, [&] {
-        auto* d = qobject_cast<TDeviceChooseDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
-        const auto items = d->DeviceListBox->findItems(QStringLiteral("Блок датчкика KARN-7"), Qt::MatchExactly);
-        ASSERT_EQ(items.size(), 1);
-        d->DeviceListBox->setCurrentItem(items[0]);
-        QTest::mouseClick(d->OKBtn, Qt::LeftButton);
-    });
-    Action(f, "SelectPlugin")->trigger();
+    ChooseKarn7(f);
     ASSERT_TRUE(f.ActivePlugin());
     EXPECT_TRUE(Action(f, "FileSave1")->isEnabled());
 
-    auto* value = Named<QFrame>(f, "PlugInPlaceholder")->findChild<QLineEdit*>(QStringLiteral("LConcentr"));
-    ASSERT_NE(value, nullptr);
-    auto send = [&](double Concentration) {
-        adapteremu::Karn7Reading reading;
-        reading.GasCode = adapteremu::Karn7Reading::Methane;
-        reading.Concentration = Concentration;
-        value->clear();
-        emu.SendKarn7(reading);
-        ASSERT_TRUE(PumpUntil([&] { return !value->text().isEmpty(); }, 20000));
-    };
-
     // A bare name gets "xlsx"; the second save, to the name the dialog kept,
     // appends.
-    send(1.25);
+    SendReading(emu, f, 1.25);
     ASSERT_TRUE(AnswerFileDialog(Action(f, "FileSave1"), dir.path(), QStringLiteral("road")));
-    send(2.5);
+    SendReading(emu, f, 2.5);
     ASSERT_TRUE(AnswerFileDialog(Action(f, "FileSave1"), dir.path(), QString()));
     EXPECT_THAT(boxes.Texts(), ElementsAre("Файл сохранен успешно.", "Файл сохранен успешно."));
     const QString file = dir.filePath(QStringLiteral("road.xlsx"));
@@ -223,6 +231,102 @@ TEST(WorkbookEndToEnd, SaveAppendsThePanelsValuesOpenHandsTheWorkbookOn)
     EXPECT_FALSE(Action(f, "FileSave1")->isEnabled());
     f.close();
     EXPECT_FALSE(f.WorkbookKept());
+}
+
+// A save gives the program's events their turn between its pieces: a
+// second File > Save or a File > Open meanwhile returns at once, a close of
+// the window waits until the save's result is shown, and the book gets its
+// row once.
+TEST(WorkbookEndToEnd, ASaveUnderWayHoldsOffASecondSaveAnOpenAndTheClose)
+{
+    TTempStore store;
+    TQuickStart quick;
+    MessageBoxRecorder boxes;
+    QTemporaryDir dir;
+    ASSERT_FALSE(StartOstanBackServer({ProgramFileName()}));
+    RegisterWorkbookClass(ProgramFileName());
+    adapteremu::EmulatorConfig cfg;
+    cfg.PortNum = 7;
+    AdapterEmulator emu(cfg);
+    QString err;
+    ASSERT_TRUE(emu.Start(&err)) << err.toStdString();
+    StoreLinkSettings(7);
+    TMainForm f(quick.Wait);
+    StartMainForm(f, QStringLiteral(PROGRAM_DIR));
+    ChooseKarn7(f);
+    ASSERT_TRUE(f.ActivePlugin());
+    SendReading(emu, f, 1.25);
+
+    // A book read in many pieces, a turn after each.
+    const int rows = 20000;
+    const QString file = dir.filePath(QStringLiteral("long.xlsx"));
+    {
+        SetSeparatorsForTest(u'.', u' ');
+        auto w = TOoxmlWorkbook::NewWorkbook();
+        for (int r = 1; r <= rows; ++r) {
+            w->SetCellValue(r, 1, r == 1 ? QStringLiteral(" Дата, время ") : QStringLiteral("10.12.2026 13:07:16"));
+            w->SetCellValue(r, 2, QStringLiteral("Метан %1").arg(r));
+            w->SetCellValue(r, 3, QString::number(r));
+        }
+        WriteAll(file, w->ToBytes());
+        ResetSeparatorsForTest();
+    }
+    SetWorkbookPacingAtEveryPieceForTest(true);
+    struct Restore {
+        ~Restore() { SetWorkbookPacingAtEveryPieceForTest(false); }
+    } restore;
+
+    // The engine the save makes, as the program makes it: the save is under
+    // way from then on.
+    bool made = false;
+    SetWorkbookFactoryForTest([&] {
+        made = true;
+        return std::make_unique<TOoxmlApplication>();
+    });
+    struct RestoreFactory {
+        ~RestoreFactory() { SetWorkbookFactoryForTest({}); }
+    } restoreFactory;
+    std::vector<bool> shownWithWindow;
+    boxes.OnShow = [&](const MessageBoxRequest&) { shownWithWindow.push_back(f.isVisible()); };
+    QStringList opened;            // dialogs that came up during the save
+    int turns = 0;                 // the save's, while it runs
+    bool returned = false, visibleAfterClose = false;
+    QTimer shut;                   // shuts a dialog that should not have come
+    shut.setSingleShot(true);
+    QObject::connect(&shut, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            opened << d->objectName();
+            d->reject();
+        }
+    });
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        if (!made || returned || ++turns > 1)
+            return;
+        shut.start(0);
+        Action(f, "FileSave1")->trigger();
+        Action(f, "FileOpen1")->trigger();
+        shut.stop();
+        f.close();
+        visibleAfterClose = f.isVisible();
+    });
+    turn.start(0);
+    ASSERT_TRUE(AnswerFileDialog(Action(f, "FileSave1"), dir.path(), QStringLiteral("long.xlsx")));
+    returned = true;
+    turn.stop();
+
+    EXPECT_GT(turns, 1);
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(u' ').toStdString();
+    EXPECT_TRUE(visibleAfterClose);
+    EXPECT_THAT(boxes.Texts(), ElementsAre("Файл сохранен успешно."));
+    EXPECT_THAT(shownWithWindow, ElementsAre(true));
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(FolderEntries(dir.path()), QStringList{QStringLiteral("long.xlsx")});
+    const auto book = TOoxmlWorkbook::FromBytes(ReadAll(file));
+    EXPECT_EQ(book->CellText(rows, 3), QString::number(rows));
+    EXPECT_EQ(book->CellText(rows + 1, 2), QStringLiteral("Метан"));
+    EXPECT_EQ(book->CellText(rows + 1, 3), QStringLiteral("1.25"));
+    EXPECT_TRUE(book->CellText(rows + 2, 1).isEmpty());
 }
 
 } // namespace
