@@ -41,6 +41,46 @@ void CountTags(const char* From, const char* To, const char* End, std::string_vi
     }
 }
 
+// A source the archive only reads: each kind says how it reads and what it
+// says of itself; the rest is the same for all. Owned by the archive.
+template <class T>
+zip_int64_t ReadSource(void* State, void* Data, zip_uint64_t Length, zip_source_cmd_t Command)
+{
+    auto* s = static_cast<T*>(State);
+    switch (Command) {
+    case ZIP_SOURCE_OPEN: return 0;
+    case ZIP_SOURCE_READ: return s->Read(static_cast<char*>(Data), size_t(Length));
+    case ZIP_SOURCE_CLOSE: return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(Data);
+        zip_stat_init(st);
+        s->Stat(*st);
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&s->Error, Data, Length);
+    case ZIP_SOURCE_FREE:
+        zip_error_fini(&s->Error);
+        delete s;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default: zip_error_set(&s->Error, ZIP_ER_OPNOTSUPP, 0); return -1;
+    }
+}
+
+template <class T>
+zip_source_t* ReadSourceOf(zip_t* Archive, T* State)
+{
+    zip_error_init(&State->Error);
+    zip_source_t* s = zip_source_function(Archive, ReadSource<T>, State);
+    if (!s) {
+        zip_error_fini(&State->Error);
+        delete State;
+    }
+    return s;
+}
+
 // A part made as libzip asks for its bytes. What the writer raises is kept
 // for the caller: nothing may pass through libzip's C frames.
 struct TWriterSource {
@@ -50,48 +90,27 @@ struct TWriterSource {
     size_t Offset = 0;
     bool Ended = false;
     zip_error_t Error;
-};
 
-zip_int64_t WriterSource(void* State, void* Data, zip_uint64_t Length, zip_source_cmd_t Command)
-{
-    auto* w = static_cast<TWriterSource*>(State);
-    switch (Command) {
-    case ZIP_SOURCE_OPEN: return 0;
-    case ZIP_SOURCE_READ:
+    zip_int64_t Read(char* Data, size_t Length)
+    {
         try {
-            while (!w->Ended && w->Pending.size() - w->Offset < Length) {
-                w->Pending.erase(0, w->Offset);
-                w->Offset = 0;
-                w->Ended = !w->Writer(w->Pending);
+            while (!Ended && Pending.size() - Offset < Length) {
+                Pending.erase(0, Offset);
+                Offset = 0;
+                Ended = !Writer(Pending);
             }
         } catch (...) {
-            w->Failure = std::current_exception();
-            zip_error_set(&w->Error, ZIP_ER_INTERNAL, 0);
+            Failure = std::current_exception();
+            zip_error_set(&Error, ZIP_ER_INTERNAL, 0);
             return -1;
         }
-        {
-            const size_t n = std::min<size_t>(size_t(Length), w->Pending.size() - w->Offset);
-            std::memcpy(Data, w->Pending.data() + w->Offset, n);
-            w->Offset += n;
-            return zip_int64_t(n);
-        }
-    case ZIP_SOURCE_CLOSE: return 0;
-    case ZIP_SOURCE_STAT: {
-        auto* st = static_cast<zip_stat_t*>(Data);
-        zip_stat_init(st);
-        return sizeof(zip_stat_t);
+        const size_t n = std::min(Length, Pending.size() - Offset);
+        std::memcpy(Data, Pending.data() + Offset, n);
+        Offset += n;
+        return zip_int64_t(n);
     }
-    case ZIP_SOURCE_ERROR: return zip_error_to_data(&w->Error, Data, Length);
-    case ZIP_SOURCE_FREE:
-        zip_error_fini(&w->Error);
-        delete w;
-        return 0;
-    case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    default: zip_error_set(&w->Error, ZIP_ER_OPNOTSUPP, 0); return -1;
-    }
-}
+    void Stat(zip_stat_t&) const {}
+};
 
 // A part deflated beforehand: the archive stores its stream as it is.
 struct TDeflatedSource {
@@ -99,52 +118,33 @@ struct TDeflatedSource {
     qint64 Bytes = 0;
     size_t Offset = 0; // in the first piece
     zip_error_t Error;
-};
 
-zip_int64_t DeflatedSource(void* State, void* Data, zip_uint64_t Length, zip_source_cmd_t Command)
-{
-    auto* d = static_cast<TDeflatedSource*>(State);
-    switch (Command) {
-    case ZIP_SOURCE_OPEN: return 0;
-    case ZIP_SOURCE_READ: {
+    zip_int64_t Read(char* Data, size_t Length)
+    {
         Pace();
         // Each piece is let go once stored.
-        while (!d->Part.Data.empty() && d->Offset == d->Part.Data.front().size()) {
-            d->Part.Data.pop_front();
-            d->Offset = 0;
+        while (!Part.Data.empty() && Offset == Part.Data.front().size()) {
+            Part.Data.pop_front();
+            Offset = 0;
         }
-        if (d->Part.Data.empty())
+        if (Part.Data.empty())
             return 0;
-        const std::string& piece = d->Part.Data.front();
-        const size_t n = std::min<size_t>(size_t(Length), piece.size() - d->Offset);
-        std::memcpy(Data, piece.data() + d->Offset, n);
-        d->Offset += n;
+        const std::string& piece = Part.Data.front();
+        const size_t n = std::min(Length, piece.size() - Offset);
+        std::memcpy(Data, piece.data() + Offset, n);
+        Offset += n;
         return zip_int64_t(n);
     }
-    case ZIP_SOURCE_CLOSE: return 0;
-    case ZIP_SOURCE_STAT: {
-        auto* st = static_cast<zip_stat_t*>(Data);
-        zip_stat_init(st);
-        st->size = zip_uint64_t(d->Part.Size);
-        st->comp_size = zip_uint64_t(d->Bytes);
-        st->crc = d->Part.Crc;
-        st->comp_method = ZIP_CM_DEFLATE;
-        st->encryption_method = ZIP_EM_NONE;
-        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD
-                   | ZIP_STAT_ENCRYPTION_METHOD;
-        return sizeof(zip_stat_t);
+    void Stat(zip_stat_t& St) const
+    {
+        St.size = zip_uint64_t(Part.Size);
+        St.comp_size = zip_uint64_t(Bytes);
+        St.crc = Part.Crc;
+        St.comp_method = ZIP_CM_DEFLATE;
+        St.encryption_method = ZIP_EM_NONE;
+        St.valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
     }
-    case ZIP_SOURCE_ERROR: return zip_error_to_data(&d->Error, Data, Length);
-    case ZIP_SOURCE_FREE:
-        zip_error_fini(&d->Error);
-        delete d;
-        return 0;
-    case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    default: zip_error_set(&d->Error, ZIP_ER_OPNOTSUPP, 0); return -1;
-    }
-}
+};
 
 // The archive being written, straight into the bytes handed back: no copy
 // of the whole package is made at the end.
@@ -226,6 +226,11 @@ zip_int64_t BytesSink(void* State, void* Data, zip_uint64_t Length, zip_source_c
 }
 
 } // namespace
+
+zip_source_t* PartSource(zip_t* Archive, TPartWriter Writer, std::exception_ptr& Failure)
+{
+    return ReadSourceOf(Archive, new TWriterSource{std::move(Writer), Failure, {}, 0, false, {}});
+}
 
 TWorkbookLimits& Limits()
 {
@@ -591,41 +596,26 @@ QByteArray TPackage::ToBytes() const
     auto streamed = [&](const char* Name) {
         for (const TStreamed& part : Streamed)
             if (QString::fromStdString(part.Part).compare(QString::fromUtf8(Name), Qt::CaseInsensitive) == 0) {
-                auto* deflated = new TDeflatedSource{};
-                zip_error_init(&deflated->Error);
-                bool made = false;
+                TDeflated deflated;
+                TPartWriter writer;
                 try {
-                    made = part.Deflate && part.Deflate(deflated->Part);
+                    if (!part.Deflate || !part.Deflate(deflated))
+                        writer = part.Make();
                 } catch (...) {
-                    zip_error_fini(&deflated->Error);
-                    delete deflated;
                     zip_discard(z);
                     zip_source_free(out);
                     throw;
                 }
-                if (made) {
-                    deflated->Bytes = deflated->Part.Bytes();
-                    zip_source_t* s = zip_source_function(z, DeflatedSource, deflated);
-                    const zip_int64_t index = s ? zip_file_add(z, Name, s, ZIP_FL_ENC_GUESS) : -1;
-                    if (!s) {
-                        zip_error_fini(&deflated->Error);
-                        delete deflated;
-                    }
-                    if (index < 0) {
-                        zip_source_free(s);
-                        fail(ZipReason(zip_get_error(z)));
-                    }
+                if (writer) {
+                    added(PartSource(z, std::move(writer), failure), Name);
                     return true;
                 }
-                zip_error_fini(&deflated->Error);
-                delete deflated;
-                zip_error_t e;
-                zip_error_init(&e);
-                auto* state = new TWriterSource{part.Make(), failure, {}, 0, false, e};
-                zip_source_t* s = zip_source_function(z, WriterSource, state);
-                if (!s)
-                    delete state;
-                added(s, Name);
+                const qint64 bytes = deflated.Bytes();
+                zip_source_t* s = ReadSourceOf(z, new TDeflatedSource{std::move(deflated), bytes, 0, {}});
+                if (!s || zip_file_add(z, Name, s, ZIP_FL_ENC_GUESS) < 0) {
+                    zip_source_free(s);
+                    fail(ZipReason(zip_get_error(z)));
+                }
                 return true;
             }
         return false;

@@ -7,6 +7,7 @@
 #include "WorkbookDeflate.h"
 
 #include <QByteArray>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,6 +19,7 @@
 
 struct zip;
 struct zip_file;
+struct zip_source;
 namespace pugi {
 class xml_document;
 }
@@ -78,6 +80,11 @@ private:
 // A part's bytes made piece by piece as the package is written: appends to
 // Out, false once there is no more.
 using TPartWriter = std::function<bool(std::string& Out)>;
+
+// A source of Archive whose bytes Writer makes as the archive asks for them.
+// What the writer raises is kept in Failure (it must not pass through the
+// archive's C frames) and the archive's close fails.
+zip_source* PartSource(zip* Archive, TPartWriter Writer, std::exception_ptr& Failure);
 
 // The deflate level of the parts the engine writes. On a spreadsheet
 // program's 40 MB sheet the usual level 6 takes twice the time of level 4,

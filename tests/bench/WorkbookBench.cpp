@@ -23,6 +23,7 @@
 #include "ExcelWork.h"
 #include "NumberSeparators.h"
 #include "OoxmlWorkbook.h"
+#include "WorkbookPackage.h"
 #include "WorkbookSupport.h"
 
 #include <QApplication>
@@ -312,44 +313,6 @@ void AppendRowSpreadsheetWritten(benchmark::State& State)
 // ---- workbooks that must be refused, their big parts made as they are
 // packed, so that making them takes no memory
 
-struct TGenerated {
-    std::function<bool(std::string&)> Next; // appends the next piece; false at the end
-    std::string Pending;
-    size_t Offset = 0;
-};
-
-zip_int64_t Generate(void* State, void* Data, zip_uint64_t Length, zip_source_cmd_t Command)
-{
-    auto* g = static_cast<TGenerated*>(State);
-    switch (Command) {
-    case ZIP_SOURCE_OPEN: return 0;
-    case ZIP_SOURCE_READ: {
-        while (g->Pending.size() - g->Offset < Length) {
-            g->Pending.erase(0, g->Offset);
-            g->Offset = 0;
-            if (!g->Next(g->Pending))
-                break;
-        }
-        const size_t n = std::min<size_t>(Length, g->Pending.size() - g->Offset);
-        std::memcpy(Data, g->Pending.data() + g->Offset, n);
-        g->Offset += n;
-        return zip_int64_t(n);
-    }
-    case ZIP_SOURCE_CLOSE: return 0;
-    case ZIP_SOURCE_STAT: {
-        auto* st = static_cast<zip_stat_t*>(Data);
-        zip_stat_init(st);
-        return sizeof(zip_stat_t);
-    }
-    case ZIP_SOURCE_ERROR: return 2 * sizeof(int);
-    case ZIP_SOURCE_FREE: delete g; return 0;
-    case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    default: return -1;
-    }
-}
-
 // A new workbook whose part Name is Head, then the pieces of Next, then Tail,
 // its relationships as Rels says ("" keeps them).
 void WriteGenerated(const QString& File, const char* Name, std::function<bool(std::string&)> Next, const char* Rels = "")
@@ -371,8 +334,8 @@ void WriteGenerated(const QString& File, const char* Name, std::function<bool(st
                             : zip_source_zip(out, in, zip_uint64_t(i), 0, 0, -1);
         zip_file_add(out, name.c_str(), s, 0);
     }
-    auto* g = new TGenerated{std::move(Next), {}, 0};
-    zip_file_add(out, Name, zip_source_function(out, Generate, g), 0);
+    std::exception_ptr failure;
+    zip_file_add(out, Name, ooxml::PartSource(out, std::move(Next), failure), 0);
     zip_close(out);
     zip_discard(in);
     zip_error_fini(&e);

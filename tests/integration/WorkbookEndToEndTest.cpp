@@ -85,6 +85,21 @@ bool AnswerFileDialog(QAction* Action, const QString& Folder, const QString& Nam
     return Seen;
 }
 
+// The engine's class registered and the adapter emulator started on the
+// port the store names.
+std::unique_ptr<AdapterEmulator> StartAdapter()
+{
+    EXPECT_FALSE(StartOstanBackServer({ProgramFileName()}));
+    RegisterWorkbookClass(ProgramFileName());
+    adapteremu::EmulatorConfig cfg;
+    cfg.PortNum = 7;
+    auto emu = std::make_unique<AdapterEmulator>(cfg);
+    QString err;
+    EXPECT_TRUE(emu->Start(&err)) << err.toStdString();
+    StoreLinkSettings(7);
+    return emu;
+}
+
 // The KARN-7 panel chosen in the device dialog.
 void ChooseKarn7(TMainForm& F)
 {
@@ -129,15 +144,7 @@ TEST(WorkbookEndToEnd, SaveAppendsThePanelsValuesOpenHandsTheWorkbookOn)
         EXPECT_FALSE(Action(f, "FileSave1")->isEnabled());
     }
 
-    ASSERT_FALSE(StartOstanBackServer({ProgramFileName()}));
-    RegisterWorkbookClass(ProgramFileName());
-    adapteremu::EmulatorConfig cfg;
-    cfg.PortNum = 7;
-    AdapterEmulator emu(cfg);
-    QString err;
-    ASSERT_TRUE(emu.Start(&err)) << err.toStdString();
-    StoreLinkSettings(7);
-
+    const auto emu = StartAdapter();
     TMainForm f(quick.Wait);
     StartMainForm(f, QStringLiteral(PROGRAM_DIR));
     EXPECT_TRUE(Action(f, "FileOpen1")->isEnabled());
@@ -149,9 +156,9 @@ TEST(WorkbookEndToEnd, SaveAppendsThePanelsValuesOpenHandsTheWorkbookOn)
 
     // A bare name gets "xlsx"; the second save, to the name the dialog kept,
     // appends.
-    SendReading(emu, f, 1.25);
+    SendReading(*emu, f, 1.25);
     ASSERT_TRUE(AnswerFileDialog(Action(f, "FileSave1"), dir.path(), QStringLiteral("road")));
-    SendReading(emu, f, 2.5);
+    SendReading(*emu, f, 2.5);
     ASSERT_TRUE(AnswerFileDialog(Action(f, "FileSave1"), dir.path(), QString()));
     EXPECT_THAT(boxes.Texts(), ElementsAre("Файл сохранен успешно.", "Файл сохранен успешно."));
     const QString file = dir.filePath(QStringLiteral("road.xlsx"));
@@ -243,19 +250,12 @@ TEST(WorkbookEndToEnd, ASaveUnderWayHoldsOffASecondSaveAnOpenAndTheClose)
     TQuickStart quick;
     MessageBoxRecorder boxes;
     QTemporaryDir dir;
-    ASSERT_FALSE(StartOstanBackServer({ProgramFileName()}));
-    RegisterWorkbookClass(ProgramFileName());
-    adapteremu::EmulatorConfig cfg;
-    cfg.PortNum = 7;
-    AdapterEmulator emu(cfg);
-    QString err;
-    ASSERT_TRUE(emu.Start(&err)) << err.toStdString();
-    StoreLinkSettings(7);
+    const auto emu = StartAdapter();
     TMainForm f(quick.Wait);
     StartMainForm(f, QStringLiteral(PROGRAM_DIR));
     ChooseKarn7(f);
     ASSERT_TRUE(f.ActivePlugin());
-    SendReading(emu, f, 1.25);
+    SendReading(*emu, f, 1.25);
 
     // A book read in many pieces, a turn after each.
     const int rows = 20000;
