@@ -22,7 +22,6 @@
 #include <pugixml.hpp>
 #include <string_view>
 #include <vector>
-#include <zlib.h>
 
 namespace ostan {
 
@@ -723,7 +722,7 @@ bool TOoxmlWorkbook::TData::SpliceSheet(TDeflated& Out)
     if (held != Sheet.Rows.end() && held->first <= sp.LastBefore)
         return false;
 
-    TDeflater deflater(Z_DEFAULT_COMPRESSION);
+    TDeflater deflater(SplicedPartLevel);
     TRowMerge merge{Sheet.Rows.cbegin(), Sheet.Rows.cend()};
     std::string text, tail;
     SkeletonText(text, tail);

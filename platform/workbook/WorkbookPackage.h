@@ -86,11 +86,15 @@ using TPartWriter = std::function<bool(std::string& Out)>;
 // archive's C frames) and the archive's close fails.
 zip_source* PartSource(zip* Archive, TPartWriter Writer, std::exception_ptr& Failure);
 
-// The deflate level of the parts the engine writes. On a spreadsheet
+// The deflate level of the parts the engine writes whole. On a spreadsheet
 // program's 40 MB sheet the usual level 6 takes twice the time of level 4,
 // which writes 8 % more bytes; levels 1 to 3 are barely faster and write
 // 15 to 35 % more.
 constexpr int WrittenPartLevel = 4;
+// The level of the text deflated again around a sheet's copied blocks: a
+// block or two of text, where the usual level costs a few milliseconds, and
+// the blocks that later saves copy keep it.
+constexpr int SplicedPartLevel = 6;
 
 class TPackage {
 public:
