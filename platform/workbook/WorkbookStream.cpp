@@ -111,7 +111,7 @@ void TChildStream::Handle(THandler& H, size_t From, size_t To)
         if (start) {
             ChildBegin = From;
             ChildTag = To - From;
-            ChildEnd = "</" + std::string(item.substr(1, item.find_first_of(" \t\r\n/>", 1) - 1));
+            ChildEnd.assign("</").append(item.substr(1, item.find_first_of(" \t\r\n/>", 1) - 1));
             ++Depth;
         } else if (empty) {
             H.Child(item, item.size());

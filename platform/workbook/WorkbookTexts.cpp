@@ -58,7 +58,6 @@ QString TPackedTexts::At(size_t Index) const
     size_t at = onward ? CursorAt : Checkpoints[Index / Every];
     const auto byte = [&](size_t P) { return static_cast<unsigned char>(Bytes[P]); };
     for (size_t i = onward ? Cursor : Index - Index % Every;; ++i) {
-        std::string text;
         if (byte(at) == 0xFF) {
             size_t n = 0, shift = 0;
             for (++at;; shift += 7) {
@@ -75,20 +74,25 @@ QString TPackedTexts::At(size_t Index) const
             }
             continue;
         }
-        for (bool ended = false; !ended; ++at)
-            for (const int n : {byte(at) >> 4, byte(at) & 15}) {
-                if (ended || n == 15) {
-                    ended = true;
-                    continue;
-                }
-                if (i == Index)
-                    text += Symbols[n];
+        // The record ends with the byte that holds a nibble 15.
+        if (i != Index) {
+            for (unsigned b = byte(at++); (b >> 4) != 15 && (b & 15) != 15; b = byte(at++)) {
             }
-        if (i == Index) {
-            Cursor = i + 1;
-            CursorAt = at;
-            return QString::fromLatin1(text.data(), qsizetype(text.size()));
+            continue;
         }
+        std::string text;
+        for (;;) {
+            const unsigned b = byte(at++);
+            if ((b >> 4) == 15)
+                break;
+            text += Symbols[b >> 4];
+            if ((b & 15) == 15)
+                break;
+            text += Symbols[b & 15];
+        }
+        Cursor = i + 1;
+        CursorAt = at;
+        return QString::fromLatin1(text.data(), qsizetype(text.size()));
     }
 }
 
