@@ -674,6 +674,30 @@ TEST_F(Workbook, EveryReasonAFailedSaveGivesReadsInRussian)
     // Inside the first part's deflated data: its check fails or it no longer inflates.
     for (qsizetype i = 40; i < 60; ++i)
         badDeflate[i] = char(~badDeflate[i]);
+    // A long sheet, which the engine inflates itself and writes back mostly
+    // as it was compressed, whose check the archive gives wrong (in both of
+    // its headers).
+    QByteArray rows = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
+    uint32_t random = 1;
+    for (int r = 1; r <= 3000; ++r) {
+        rows += "<row r=\"" + QByteArray::number(r) + "\"><c t=\"inlineStr\"><is><t>";
+        for (int k = 0; k < 24; ++k)
+            rows += "ABCDEFGHJKLMNPQRSTUVWXYZ23456789"[(random = random * 1103515245 + 12345) >> 27];
+        rows += "</t></is></c></row>";
+    }
+    QByteArray badSheet = WithPart(good, "xl/worksheets/sheet1.xml", rows + "</sheetData></worksheet>");
+    {
+        zip_error_t e;
+        zip_error_init(&e);
+        zip_t* z = zip_open_from_source(
+            zip_source_buffer_create(badSheet.constData(), zip_uint64_t(badSheet.size()), 0, &e), ZIP_RDONLY, &e);
+        zip_stat_t st;
+        zip_stat(z, "xl/worksheets/sheet1.xml", 0, &st);
+        zip_discard(z);
+        const uint32_t wrong = st.crc ^ 1;
+        badSheet.replace(QByteArray(reinterpret_cast<const char*>(&st.crc), 4),
+                         QByteArray(reinterpret_cast<const char*>(&wrong), 4));
+    }
     struct Case {
         const char* what;
         const char* name;
@@ -683,6 +707,7 @@ TEST_F(Workbook, EveryReasonAFailedSaveGivesReadsInRussian)
     const Case cases[] = {
         {"no zip archive", "book.xlsx", QByteArray(600, 'x'), "архив не читается: это не zip-архив"},
         {"damaged data", "book.xlsx", badDeflate, "поврежден"},
+        {"a sheet whose check fails", "book.xlsx", badSheet, "контрольная сумма не сходится"},
         {"damaged XML", "book.xlsx", WithPart(good, "xl/worksheets/sheet1.xml", "<worksheet><sheetData><row r=\"1\">"),
          "закрывающий тег не соответствует открывающему или документ обрывается"},
         {"legacy binary workbook", "old.xls", QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(504, '\0'),
