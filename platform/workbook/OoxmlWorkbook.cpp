@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 #include <set>
@@ -187,10 +188,19 @@ std::string StartTag(const pugi::xml_node& N)
 
 constexpr unsigned ParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
 constexpr size_t BatchBytes = 64 * 1024;
-// The most of a sheet's text kept to write it back around its copied
-// blocks; a sheet that needs more (a hole of column 1 high up in a long
-// sheet) is deflated again whole.
-constexpr size_t SpliceKeeps = 16 << 20;
+// Block starts closer than this to the one kept before them are let go (but
+// the latest): a copy may end that much earlier, whatever the writer's
+// flushes.
+constexpr qint64 MarkSpacing = 4096;
+// Text after the copied blocks deflated again at the level of parts written
+// whole once it is longer than this.
+constexpr qint64 SplicedTailBytes = 1 << 20;
+
+TSheetSpliceForTest& SheetSplice()
+{
+    static TSheetSpliceForTest splice;
+    return splice;
+}
 
 // A row's number from its start tag: its "r", or the one after the previous.
 int RowNumber(std::string_view Tag, int Previous)
@@ -290,23 +300,44 @@ struct TOoxmlWorkbook::TData {
     // What lets the sheet be written back mostly as the compressed blocks it
     // was read from: the rows between the first row and the first hole of
     // column 1 are the bulk of a sheet that gets rows appended, and stay as
-    // they are. The text around them is kept to be deflated again.
+    // they are. The text around them is kept to be deflated again; of the
+    // blocks' starts only the two ends of the copy and those of the text
+    // read but not yet confirmed as copied.
     struct TSpan {
         int Number;
         qint64 Begin, End;
     };
     struct TSplice {
-        std::vector<TBlockMark> Marks;     // of the sheet's deflate stream
-        std::string Head;                  // the text from the start to mark First
+        TBlockMark First, Last;            // the blocks copied: from First to Last
+        bool HasFirst = false;
+        bool Settled = false;              // Last is where the copy ends
+        std::deque<TBlockMark> Ahead;      // the starts read past Last, a few kB apart
+        std::string Head;                  // the text from the start to First
         std::string Kept;                  // and from KeptFrom on
         qint64 KeptFrom = 0;
-        size_t First = 0;                  // the first mark copied; 0: none
         TSpan FirstRow{0, -1, -1};         // the first row read
         int LastBefore = 0;                // the number of the last row before Change
         qint64 Change = -1;                // where the first row not copied begins
         qint64 ContentBegin = -1, ContentEnd = -1; // of <sheetData>
         std::vector<TSpan> After;          // the rows from Change on
         bool Off = false;                  // too much to keep: written the long way
+
+        // All let go: the sheet is written the long way.
+        void Drop()
+        {
+            *this = TSplice{};
+            Off = true;
+        }
+        void Marked(const TBlockMark& M);
+        // Once the text read holds the first row and what copied blocks
+        // may refer back to: First, and the text before it set apart.
+        void Begin();
+        // Last moved on to the latest start at or before To.
+        void Reach(qint64 To);
+        qint64 Bytes() const
+        {
+            return qint64(Head.size() + Kept.size() + After.size() * sizeof(TSpan) + Ahead.size() * sizeof(TBlockMark));
+        }
     } Splice;
     // The text of the sheet read, from what Splice kept.
     std::string Original(qint64 From, qint64 To) const;
@@ -474,60 +505,61 @@ void TOoxmlWorkbook::TData::ReadSheet()
         std::string Text;
     } scan(SheetPart, *this);
     {
-        const std::unique_ptr<TPartReader> reader = Package.Open(SheetPart, "c", true, true);
+        TSplice& sp = Splice;
+        TSheetSpliceForTest& stats = SheetSplice();
+        stats = {};
+        const std::unique_ptr<TPartReader> reader
+            = Package.Open(SheetPart, "c", true, true, [&sp](const TBlockMark& M) { sp.Marked(M); });
         TChildStream stream(*reader, "sheetData");
         scan.Stream = &stream;
-        TSplice& sp = Splice;
         sp.Off = !reader->Inflating();
         reader->Tap(sp.Off ? nullptr : &sp.Kept);
-        size_t passed = 0; // the last mark before what is confirmed
-        while (stream.Pump(scan)) {
+        const auto drop = [&] {
+            sp.Drop();
+            reader->Tap(nullptr);
+        };
+        const auto follow = [&] {
             if (sp.Off)
-                continue;
-            const std::vector<TBlockMark>& marks = reader->Inflating()->Marks();
-            if (!sp.First && sp.FirstRow.End >= 0) {
-                // The first block that refers back to nothing before the
-                // first row (past the empty blocks a flush leaves there):
-                // once a block with text after it has begun.
-                size_t k = 1;
-                while (k < marks.size() && marks[k].Out < sp.FirstRow.End + DeflateWindow)
-                    ++k;
-                while (k + 1 < marks.size() && marks[k + 1].Out == marks[k].Out)
-                    ++k;
-                if (k + 1 < marks.size()) {
-                    sp.First = k;
-                    sp.Head.assign(sp.Kept, 0, size_t(marks[k].Out));
-                    sp.Kept.erase(0, size_t(marks[k].Out));
-                    sp.KeptFrom = marks[k].Out;
+                return;
+            if (!sp.HasFirst)
+                sp.Begin();
+            if (scan.Found && !sp.HasFirst)
+                return drop(); // nothing before the change to copy
+            if (sp.HasFirst && !sp.Settled) {
+                sp.Reach(scan.Found ? sp.Change : scan.Confirmed);
+                if (scan.Found) {
+                    sp.Ahead.clear();
+                    sp.Settled = true;
+                } else {
+                    // What lies before the window of the last block begun
+                    // within the rows confirmed is copied, not kept.
+                    const qint64 from = std::max(sp.First.Out, sp.Last.Out - DeflateWindow);
+                    if (from - sp.KeptFrom >= (qint64(1) << 20)) {
+                        sp.Kept.erase(0, size_t(from - sp.KeptFrom));
+                        sp.KeptFrom = from;
+                    }
                 }
             }
-            if (sp.First && !scan.Found) {
-                // What lies before the window of the last block begun
-                // within the rows confirmed is copied, not kept.
-                while (passed + 1 < marks.size() && marks[passed + 1].Out <= scan.Confirmed)
-                    ++passed;
-                const qint64 from = std::max(marks[sp.First].Out, marks[passed].Out - DeflateWindow);
-                if (from - sp.KeptFrom >= (qint64(1) << 20)) {
-                    sp.Kept.erase(0, size_t(from - sp.KeptFrom));
-                    sp.KeptFrom = from;
-                }
-            }
-            if (sp.Head.size() + sp.Kept.size() > SpliceKeeps) {
-                sp = TSplice{};
-                sp.Off = true;
-                reader->Tap(nullptr);
-            }
-        }
+            stats.Held = std::max(stats.Held, sp.Bytes());
+            stats.Marks = std::max(stats.Marks, sp.Ahead.size());
+            if (sp.Bytes() > Limits().SpliceBytes)
+                drop();
+        };
+        while (stream.Pump(scan))
+            follow();
         scan.Flush();
+        follow();
         reader->Tap(nullptr);
         sp.ContentBegin = stream.ContentBegin();
         sp.ContentEnd = stream.ContentEnd();
         if (!scan.Found) {
             sp.Change = sp.ContentEnd;
             sp.LastBefore = scan.Last;
+            if (sp.HasFirst && !sp.Off)
+                sp.Reach(sp.Change);
         }
-        if (!sp.Off)
-            sp.Marks = reader->Inflating()->Marks();
+        sp.Ahead.clear();
+        sp.Settled = true;
     }
     if (!scan.Found)
         Gap = scan.Expected;
@@ -559,7 +591,7 @@ void TOoxmlWorkbook::TData::PassRows(const std::function<bool(std::string_view, 
             Stop = !Visit(Bytes, Tag, Last);
         }
     } pass(Visit);
-    const std::unique_ptr<TPartReader> reader = Package.Open(SheetPart, {}, false);
+    const std::unique_ptr<TPartReader> reader = Package.Open(SheetPart, {}, false, true);
     TChildStream stream(*reader, "sheetData");
     while (!pass.Stop && stream.Pump(pass)) {
     }
@@ -663,7 +695,7 @@ TPartWriter TOoxmlWorkbook::TData::SheetWriter()
         int Phase = 0;
     };
     auto state = std::make_shared<TState>();
-    state->Reader = Package.Open(SheetPart, {}, false);
+    state->Reader = Package.Open(SheetPart, {}, false, true);
     state->Stream = std::make_unique<TChildStream>(*state->Reader, "sheetData");
     state->Write.Merge = {Sheet.Rows.cbegin(), Sheet.Rows.cend()};
     state->Head = std::move(head);
@@ -693,6 +725,40 @@ TPartWriter TOoxmlWorkbook::TData::SheetWriter()
     };
 }
 
+void TOoxmlWorkbook::TData::TSplice::Marked(const TBlockMark& M)
+{
+    if (Off || Settled)
+        return;
+    if (Ahead.size() >= 2 && M.Out < Ahead[Ahead.size() - 2].Out + MarkSpacing)
+        Ahead.back() = M;
+    else
+        Ahead.push_back(M);
+}
+
+void TOoxmlWorkbook::TData::TSplice::Begin()
+{
+    if (FirstRow.End < 0)
+        return;
+    // The first block that refers back to nothing before the first row's
+    // end.
+    while (!Ahead.empty() && Ahead.front().Out < FirstRow.End + DeflateWindow)
+        Ahead.pop_front();
+    if (Ahead.empty())
+        return;
+    First = Last = Ahead.front();
+    Ahead.pop_front();
+    HasFirst = true;
+    Head.assign(Kept, 0, size_t(First.Out));
+    Kept.erase(0, size_t(First.Out));
+    KeptFrom = First.Out;
+}
+
+void TOoxmlWorkbook::TData::TSplice::Reach(qint64 To)
+{
+    for (; !Ahead.empty() && Ahead.front().Out <= To; Ahead.pop_front())
+        Last = Ahead.front();
+}
+
 std::string TOoxmlWorkbook::TData::Original(qint64 From, qint64 To) const
 {
     std::string out;
@@ -707,15 +773,19 @@ std::string TOoxmlWorkbook::TData::Original(qint64 From, qint64 To) const
 
 bool TOoxmlWorkbook::TData::SpliceSheet(TDeflated& Out)
 {
-    TSplice& sp = Splice;
-    if (sp.Off || !sp.First || sp.Change < 0 || sp.ContentEnd < sp.Change)
+    SheetSplice().Copied = 0;
+    // What was kept for this is let go once written, or when it cannot be
+    // used, before the sheet is written the long way: a second write goes
+    // the long way.
+    struct TLetGo {
+        TSplice& S;
+        ~TLetGo() { S.Drop(); }
+    } letGo{Splice};
+    const TSplice& sp = Splice;
+    if (sp.Off || !sp.HasFirst || sp.Change < 0 || sp.ContentEnd < sp.Change)
         return false;
-    const std::vector<TBlockMark>& marks = sp.Marks;
-    size_t last = sp.First; // the last block copied ends where this one begins
-    while (last + 1 < marks.size() && marks[last + 1].Out <= sp.Change)
-        ++last;
-    const qint64 first = marks[sp.First].Out, end = marks[last].Out;
-    if (last == sp.First || std::max(end - DeflateWindow, first) < sp.KeptFrom)
+    const qint64 first = sp.First.Out, end = sp.Last.Out;
+    if (end <= first || std::max(end - DeflateWindow, first) < sp.KeptFrom)
         return false;
     // No row of the tree among the rows copied.
     const auto held = Sheet.Rows.upper_bound(sp.FirstRow.Number);
@@ -730,8 +800,11 @@ bool TOoxmlWorkbook::TData::SpliceSheet(TDeflated& Out)
     merge.Row(sp.FirstRow.Number, Original(sp.FirstRow.Begin, sp.FirstRow.End), text);
     text += Original(sp.FirstRow.End, first);
     deflater.Add(text);
-    deflater.Copy(marks, sp.First, last, Package.Stored(SheetPart, marks[sp.First].Bit / 8),
-                  Original(end - DeflateWindow, end));
+    const qint64 from = sp.First.Bit / 8;
+    if (!deflater.Copy(sp.First, sp.Last, Package.Stored(SheetPart, from), Original(end - DeflateWindow, end),
+                       sp.ContentEnd - end > SplicedTailBytes ? WrittenPartLevel : SplicedPartLevel))
+        Damaged(QStringLiteral("часть %1 короче, чем была").arg(QString::fromStdString(SheetPart)));
+    SheetSplice().Copied = (sp.Last.Bit - sp.First.Bit) / 8;
     text = Original(end, sp.Change);
     qint64 at = sp.Change;
     for (const TSpan& row : sp.After) {
@@ -748,10 +821,6 @@ bool TOoxmlWorkbook::TData::SpliceSheet(TDeflated& Out)
     text += tail;
     deflater.Add(text);
     Out = deflater.Finish();
-    // What was kept for this is let go before the archive is made: a second
-    // write goes the long way.
-    Splice = TSplice{};
-    Splice.Off = true;
     return true;
 }
 
@@ -972,5 +1041,7 @@ TCellKind TOoxmlWorkbook::KindOf(const QString& Text) { return ParseValue(Text).
 void TOoxmlWorkbook::CheckPackageSize(qint64 Bytes) { TPackage::CheckSize(Bytes); }
 
 void SetWorkbookLimitsForTest(const TWorkbookLimits& L) { ooxml::Limits() = L; }
+
+TSheetSpliceForTest SheetSpliceForTest() { return SheetSplice(); }
 
 } // namespace ostan

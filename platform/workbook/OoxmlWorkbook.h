@@ -43,6 +43,9 @@ struct TWorkbookLimits {
     long long Cells = 1'500'000;              // of the active sheet
     long long Strings = 1'500'000;            // shared strings
     long long Elements = 6'000'000;           // of every part read
+    // What the active sheet's text may hold in memory to write the sheet
+    // back mostly as it was compressed (more: it is deflated again whole).
+    qint64 SpliceBytes = qint64(4) << 20;
 };
 
 class OSTAN_PLATFORM_API TOoxmlWorkbook {
@@ -104,5 +107,16 @@ OSTAN_PLATFORM_API void SetWorkbookPacingAtEveryPieceForTest(bool EveryPiece);
 
 // Test hook: other limits (a default-constructed value restores them).
 OSTAN_PLATFORM_API void SetWorkbookLimitsForTest(const TWorkbookLimits& Limits);
+
+// Test hook: what the last workbook read held to write its active sheet
+// back around the blocks it copies as they were compressed (the most bytes
+// of text, the most block starts beside the two ends of the copy), and the
+// compressed bytes the last write copied so (0: the sheet was deflated whole).
+struct TSheetSpliceForTest {
+    qint64 Held = 0;
+    size_t Marks = 0;
+    qint64 Copied = 0;
+};
+OSTAN_PLATFORM_API TSheetSpliceForTest SheetSpliceForTest();
 
 } // namespace ostan

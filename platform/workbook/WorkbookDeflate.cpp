@@ -1,5 +1,7 @@
 #include "WorkbookDeflate.h"
 
+#include "WorkbookXml.h"
+
 #include <cstring>
 #include <new>
 #include <zlib.h>
@@ -9,79 +11,66 @@ namespace ostan::ooxml {
 namespace {
 
 constexpr size_t PieceBytes = 1 << 20;
+// What is deflated or copied between two turns of the pacer.
+constexpr size_t PacedBytes = 65536;
 
-// Compressed bytes read forward from a given byte on, addressed by bit.
-class TBitReader {
-public:
-    TBitReader(const TCompressedInput& Input, qint64 FirstByte) : Input(Input), Base(FirstByte) {}
-    // The bits from bit Bit on, at least 32 of them, the first lowest. Bits
-    // before the last one asked for are not asked for again.
-    uint64_t Load(qint64 Bit)
-    {
-        size_t at = size_t(Bit / 8 - Base);
-        if (at >= PieceBytes) {
-            Buffer.erase(0, at);
-            Base += qint64(at);
-            at = 0;
-        }
-        while (at + 8 > Buffer.size()) {
-            const size_t have = Buffer.size();
-            Buffer.resize(have + 65536);
-            const size_t n = Ended ? 0 : Input(Buffer.data() + have, 65536);
-            Ended = n == 0;
-            // Past the end: zeros, never used as blocks.
-            Buffer.resize(have + (n ? n : 8));
-        }
-        uint64_t v;
-        std::memcpy(&v, Buffer.data() + at, sizeof v);
-        return v >> (Bit % 8);
-    }
-
-private:
-    const TCompressedInput& Input;
-    std::string Buffer;
-    qint64 Base; // the byte Buffer begins with
-    bool Ended = false;
-};
+// A failure of zlib that is no fault of the data: memory, or a misuse.
+[[noreturn]] void DeflateFailed(int Code)
+{
+    if (Code == Z_MEM_ERROR)
+        throw std::bad_alloc();
+    Raise(QStringLiteral("Не удалось собрать книгу: ошибка сжатия (zlib %1).").arg(Code));
+}
 
 // Bits appended to a deflate stream after a flush left it on a byte.
 class TBitWriter {
 public:
     explicit TBitWriter(TDeflated& Out) : Out(Out) {}
-    void Put(uint64_t Value, int Count) // Count <= 32
+    void Put(unsigned Value, int Count) // Count <= 16
     {
-        Acc |= (Value & ((uint64_t(1) << Count) - 1)) << N;
-        N += Count;
-        while (N >= 32) {
-            const auto word = uint32_t(Acc);
-            Out.Tail().append(reinterpret_cast<const char*>(&word), 4);
-            Acc >>= 32;
-            N -= 32;
-        }
-    }
-    void Copy(TBitReader& In, qint64 From, qint64 To)
-    {
-        for (; To - From >= 32; From += 32)
-            Put(In.Load(From), 32);
-        if (To > From)
-            Put(In.Load(From), int(To - From));
-    }
-    // To the next byte, as a stored block's length must start.
-    void Align() { N = (N + 7) & ~7; }
-    // Whole bytes written; the bits of a byte begun are handed back.
-    void Flush(int& Bits, int& Value)
-    {
-        for (; N >= 8; N -= 8, Acc >>= 8)
+        Acc |= (Value & ((1u << Count) - 1)) << N;
+        for (N += Count; N >= 8; N -= 8, Acc >>= 8)
             Out.Tail() += char(Acc & 0xFF);
-        Bits = N;
+    }
+    // The bits of a byte begun, handed back: how many.
+    int Left(int& Value) const
+    {
         Value = int(Acc);
+        return N;
     }
 
 private:
     TDeflated& Out;
-    uint64_t Acc = 0;
+    unsigned Acc = 0;
     int N = 0;
 };
+
+// Empty blocks, none the last, that take Shift bits modulo 8: blocks of
+// fixed codes take 10 bits; a block of codes of its own, the shortest whose
+// codes are all complete, 95.
+void PutEmptyBlocks(TBitWriter& Bits, int Shift)
+{
+    int fixed = Shift / 2;
+    if (Shift % 2) {
+        fixed = (Shift + 1) % 8 / 2;
+        Bits.Put(0b100, 3); // not the last, own codes
+        Bits.Put(0, 5);     // 257 literal and length codes
+        Bits.Put(1, 5);     // 2 distance codes
+        Bits.Put(19 - 4, 4); // the lengths of all 19 code length codes...
+        // ...in their order 16 17 18 0 8 7 9 6 10 5 11 4 12 3 13 2 14 1 15:
+        // 1 bit for 18 (code 1) and for 1 (code 0).
+        for (int k = 0; k < 19; ++k)
+            Bits.Put(k == 2 || k == 17 ? 1 : 0, 3);
+        Bits.Put(0, 1);                 // literal 0: 1 bit (code 0)
+        Bits.Put(1, 1), Bits.Put(127, 7); // 138 zeros
+        Bits.Put(1, 1), Bits.Put(106, 7); // 117 zeros
+        Bits.Put(0, 1);                 // the end of a block: 1 bit (code 1)
+        Bits.Put(0, 1), Bits.Put(0, 1); // distances 0 and 1: 1 bit each
+        Bits.Put(1, 1);                 // the end of the block
+    }
+    for (; fixed > 0; --fixed)
+        Bits.Put(0b010, 10); // not the last, fixed codes; the end of the block (7 zero bits)
+}
 
 } // namespace
 
@@ -102,13 +91,13 @@ std::string& TDeflated::Tail()
     return Data.back();
 }
 
-TInflater::TInflater(TCompressedInput Input) : Input(std::move(Input)), Piece(65536, '\0'), Z(new z_stream{})
+TInflater::TInflater(TCompressedInput Input, TBlockMarked Marked)
+    : Input(std::move(Input)), Marked(std::move(Marked)), Piece(65536, '\0'), Z(new z_stream{})
 {
     if (inflateInit2(Z, -MAX_WBITS) != Z_OK) {
         delete Z;
         throw std::bad_alloc();
     }
-    BlockMarks.push_back({});
 }
 
 TInflater::~TInflater()
@@ -123,13 +112,10 @@ void TInflater::Mark(bool End)
     if (!End && (Z->data_type & 64))
         return;
     const qint64 bit = End ? qint64(Z->total_in) * 8 : qint64(Z->total_in) * 8 - (Z->data_type & 7);
-    TBlockMark& last = BlockMarks.back();
-    if (bit == last.Bit)
+    if (bit == LastBit)
         return;
-    last.Crc = BlockCrc;
-    Total = uint32_t(crc32_combine(Total, BlockCrc, z_off_t(qint64(Z->total_out) - last.Out)));
-    BlockMarks.push_back({qint64(Z->total_out), bit, 0});
-    BlockCrc = 0;
+    LastBit = bit;
+    Marked({qint64(Z->total_out), bit, Total});
 }
 
 qint64 TInflater::Read(char* Out, size_t Room)
@@ -144,39 +130,44 @@ qint64 TInflater::Read(char* Out, size_t Room)
             Z->avail_in = uInt(Input(Piece.data(), Piece.size()));
         }
         const Bytef* from = Z->next_out;
-        // Stops where a block ends, so that each start is seen.
-        const int r = inflate(Z, Z_BLOCK);
-        BlockCrc = uint32_t(crc32(BlockCrc, from, uInt(Z->next_out - from)));
+        // Marked: stops where a block ends, so that each start is seen.
+        const int r = inflate(Z, Marked ? Z_BLOCK : Z_NO_FLUSH);
+        Total = uint32_t(crc32(Total, from, uInt(Z->next_out - from)));
         if (r == Z_STREAM_END) {
             Ended = true;
-            Mark(true);
+            if (Marked)
+                Mark(true);
         } else if (r != Z_OK) {
             Failure = r == Z_NEED_DICT ? Z_DATA_ERROR : r;
             return -1;
-        } else if (Z->data_type & 128) {
+        } else if (Marked && (Z->data_type & 128)) {
             Mark(false);
         }
     }
     return qint64(reinterpret_cast<char*>(Z->next_out) - Out);
 }
 
-TDeflater::TDeflater(int Level) : Level(Level) { Start(); }
+TDeflater::TDeflater(int Level) { Start(Level); }
 
-TDeflater::~TDeflater()
+TDeflater::~TDeflater() { End(); }
+
+void TDeflater::Start(int Level)
+{
+    Z = new z_stream{};
+    const int r = deflateInit2(Z, Level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    if (r != Z_OK) {
+        delete Z;
+        Z = nullptr;
+        DeflateFailed(r);
+    }
+}
+
+void TDeflater::End()
 {
     if (Z) {
         deflateEnd(Z);
         delete Z;
-    }
-}
-
-void TDeflater::Start()
-{
-    Z = new z_stream{};
-    if (deflateInit2(Z, Level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        delete Z;
         Z = nullptr;
-        throw std::bad_alloc();
     }
 }
 
@@ -191,6 +182,11 @@ void TDeflater::Drain(int Flush)
         Z->avail_out = uInt(Room);
         const int r = deflate(Z, Flush);
         piece.resize(at + Room - Z->avail_out);
+        // No progress with room to write in: nothing was left to flush.
+        if (r == Z_BUF_ERROR && Flush != Z_FINISH)
+            return;
+        if (r != Z_OK && r != Z_STREAM_END)
+            DeflateFailed(r);
         if (Flush == Z_FINISH ? r == Z_STREAM_END : Z->avail_in == 0 && Z->avail_out > 0)
             return;
     }
@@ -200,43 +196,66 @@ void TDeflater::Add(std::string_view Text)
 {
     Out.Crc = uint32_t(crc32(Out.Crc, reinterpret_cast<const Bytef*>(Text.data()), uInt(Text.size())));
     Out.Size += qint64(Text.size());
-    Z->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Text.data()));
-    Z->avail_in = uInt(Text.size());
-    Drain(Z_NO_FLUSH);
+    while (!Text.empty()) {
+        const std::string_view piece = Text.substr(0, PacedBytes);
+        Text.remove_prefix(piece.size());
+        Z->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+        Z->avail_in = uInt(piece.size());
+        Drain(Z_NO_FLUSH);
+        Pace();
+    }
 }
 
-void TDeflater::Copy(const std::vector<TBlockMark>& Marks, size_t First, size_t Last, const TCompressedInput& Input,
-                     std::string_view Window)
+bool TDeflater::Copy(const TBlockMark& First, const TBlockMark& Last, const TCompressedInput& Input,
+                     std::string_view Window, int Level)
 {
+    if (Last.Bit <= First.Bit)
+        return false;
     // The stream so far ends on a byte with an empty stored block, not the
-    // last one: the copied blocks follow it bit for bit.
+    // last one. Empty blocks put it on the bit of its byte where First lies:
+    // the copied bytes, stored blocks among them, then follow it as they are.
     Drain(Z_SYNC_FLUSH);
-    deflateEnd(Z);
-    delete Z;
-    Z = nullptr;
-    TBitReader in(Input, Marks[First].Bit / 8);
+    End();
     TBitWriter bits(Out);
-    for (size_t k = First; k < Last; ++k) {
-        const qint64 from = Marks[k].Bit, to = Marks[k + 1].Bit;
-        if ((in.Load(from) >> 1 & 3) == 0) {
-            // A stored block: its length and bytes start on a byte, which
-            // here may fall elsewhere than in the source.
-            bits.Put(in.Load(from), 3);
-            bits.Align();
-            bits.Copy(in, (from + 3 + 7) / 8 * 8, to);
-        } else {
-            bits.Copy(in, from, to);
+    const int shift = int(First.Bit % 8);
+    PutEmptyBlocks(bits, shift);
+    const qint64 begin = First.Bit / 8, end = Last.Bit / 8, tail = Last.Bit % 8;
+    std::string buffer(PacedBytes, '\0');
+    for (qint64 at = begin; at < end || (at == end && tail > 0);) {
+        const size_t want = size_t(std::min<qint64>(qint64(buffer.size()), end + (tail > 0) - at));
+        const size_t n = Input(buffer.data(), want);
+        if (n == 0)
+            return false;
+        std::string_view bytes(buffer.data(), n);
+        if (at == begin) {
+            // First's block begins at bit shift of its byte.
+            const int count = int(std::min<qint64>(8, Last.Bit - begin * 8)) - shift;
+            bits.Put(unsigned(uint8_t(bytes[0])) >> shift, count);
+            bytes.remove_prefix(1);
+            ++at;
         }
-        Out.Crc = uint32_t(crc32_combine(Out.Crc, Marks[k].Crc, z_off_t(Marks[k + 1].Out - Marks[k].Out)));
-        Out.Size += Marks[k + 1].Out - Marks[k].Out;
+        const size_t whole = size_t(std::max<qint64>(0, std::min<qint64>(qint64(bytes.size()), end - at)));
+        Out.Tail().append(bytes.data(), whole);
+        at += qint64(whole);
+        if (whole < bytes.size() && at == end) {
+            bits.Put(uint8_t(bytes[whole]), int(tail));
+            ++at;
+        }
+        Pace();
     }
-    int left = 0, value = 0;
-    bits.Flush(left, value);
-    Start();
-    if (!Window.empty())
-        deflateSetDictionary(Z, reinterpret_cast<const Bytef*>(Window.data()), uInt(Window.size()));
-    if (left > 0)
-        deflatePrime(Z, left, value);
+    const uint32_t copied = uint32_t(crc32_combine(First.Crc, 0, z_off_t(Last.Out - First.Out))) ^ Last.Crc;
+    Out.Crc = uint32_t(crc32_combine(Out.Crc, copied, z_off_t(Last.Out - First.Out)));
+    Out.Size += Last.Out - First.Out;
+    Start(Level);
+    int value = 0;
+    const int left = bits.Left(value);
+    int r = Window.empty() ? Z_OK
+                           : deflateSetDictionary(Z, reinterpret_cast<const Bytef*>(Window.data()), uInt(Window.size()));
+    if (r == Z_OK && left > 0)
+        r = deflatePrime(Z, left, value);
+    if (r != Z_OK)
+        DeflateFailed(r);
+    return true;
 }
 
 TDeflated TDeflater::Finish()

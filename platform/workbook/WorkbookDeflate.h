@@ -11,14 +11,13 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 struct z_stream_s;
 
 namespace ostan::ooxml {
 
 // Where a deflate block begins: at byte Out of the inflated text and at bit
-// Bit of the compressed data. Crc: the check of the block's inflated bytes.
+// Bit of the compressed data. Crc: the check of the text before Out.
 struct TBlockMark {
     qint64 Out = 0;
     qint64 Bit = 0;
@@ -39,11 +38,14 @@ struct TDeflated {
 // Compressed bytes read forward: up to Room of them into Into, how many;
 // 0 at the end.
 using TCompressedInput = std::function<size_t(char* Into, size_t Room)>;
+// Told of each block's start as the inflater reaches it; once the end is
+// read, of the end of the stream.
+using TBlockMarked = std::function<void(const TBlockMark&)>;
 
-// A raw deflate stream inflated forward, the start of every block noted.
+// A raw deflate stream inflated forward.
 class TInflater {
 public:
-    explicit TInflater(TCompressedInput Input);
+    explicit TInflater(TCompressedInput Input, TBlockMarked Marked = {});
     ~TInflater();
     TInflater(const TInflater&) = delete;
     TInflater& operator=(const TInflater&) = delete;
@@ -53,25 +55,23 @@ public:
     // data that ends too soon).
     qint64 Read(char* Out, size_t Room);
     int Error() const { return Failure; }
-    // The check of all inflated, once the end is read.
+    // The check of all inflated so far.
     uint32_t Crc() const { return Total; }
-    // The blocks begun so far, in order; once the end is read, the last
-    // mark is the end of the stream (its Crc 0).
-    const std::vector<TBlockMark>& Marks() const { return BlockMarks; }
 
 private:
     void Mark(bool End);
 
     TCompressedInput Input;
+    TBlockMarked Marked;
     std::string Piece;
     z_stream_s* Z;
-    std::vector<TBlockMark> BlockMarks;
-    uint32_t BlockCrc = 0, Total = 0;
+    qint64 LastBit = 0;
+    uint32_t Total = 0;
     int Failure = 0;
     bool Ended = false;
 };
 
-// A deflate stream written forward at the given level.
+// A deflate stream written forward.
 class TDeflater {
 public:
     explicit TDeflater(int Level);
@@ -80,20 +80,22 @@ public:
     TDeflater& operator=(const TDeflater&) = delete;
 
     void Add(std::string_view Text);
-    // The blocks from mark First to mark Last of the stream Marks were
-    // found in, copied as they are; Input reads that stream from the byte
-    // where mark First lies. Window: the 32 kB of text before mark Last (all
-    // there is when shorter), which the blocks after the copy may refer back
-    // to. The text before the copy must end with the 32 kB before mark First.
-    void Copy(const std::vector<TBlockMark>& Marks, size_t First, size_t Last, const TCompressedInput& Input,
-              std::string_view Window);
+    // The blocks from mark First to mark Last of another stream, copied as
+    // they are; Input reads that stream from the byte
+    // where First lies. Window: the 32 kB of text before Last (all there is
+    // when shorter), which the blocks after the copy may refer back to; they
+    // are deflated at Level. The text before the copy must end with the
+    // 32 kB before First. False when First is not before Last (nothing is
+    // written), or when Input ends too soon.
+    bool Copy(const TBlockMark& First, const TBlockMark& Last, const TCompressedInput& Input,
+              std::string_view Window, int Level);
     TDeflated Finish();
 
 private:
-    void Start();
+    void Start(int Level);
+    void End();
     void Drain(int Flush);
 
-    int Level;
     z_stream_s* Z = nullptr;
     TDeflated Out;
 };

@@ -9,7 +9,6 @@
 #include <exception>
 #include <pugixml.hpp>
 #include <zip.h>
-#include <zlib.h>
 
 namespace ostan::ooxml {
 
@@ -116,12 +115,19 @@ struct TWriterSource {
 struct TDeflatedSource {
     TDeflated Part;
     qint64 Bytes = 0;
-    size_t Offset = 0; // in the first piece
+    std::exception_ptr& Failure; // as a writer's
+    size_t Offset = 0;           // in the first piece
     zip_error_t Error;
 
     zip_int64_t Read(char* Data, size_t Length)
     {
-        Pace();
+        try {
+            Pace();
+        } catch (...) {
+            Failure = std::current_exception();
+            zip_error_set(&Error, ZIP_ER_INTERNAL, 0);
+            return -1;
+        }
         // Each piece is let go once stored.
         while (!Part.Data.empty() && Offset == Part.Data.front().size()) {
             Part.Data.pop_front();
@@ -340,7 +346,7 @@ bool TPackage::Has(const std::string& Part) const
 }
 
 TPartReader::TPartReader(TPackage& Package, const std::string& Part, std::string_view Counted, bool Count,
-                         bool Inflate)
+                         bool Inflate, TBlockMarked Marked)
     : Package(Package), Name(Part), Counted(Counted), Count(Count)
 {
     const QString part = QString::fromStdString(Part);
@@ -367,12 +373,13 @@ TPartReader::TPartReader(TPackage& Package, const std::string& Part, std::string
         Damaged(QStringLiteral("часть %1 не читается (%2)").arg(part, ZipReason(zip_get_error(z))));
     if (own)
         Inflater = std::make_unique<TInflater>([this](char* Into, size_t Room) {
+            Pace();
             const zip_int64_t n = zip_fread(File, Into, zip_uint64_t(Room));
             if (n < 0)
                 Damaged(QStringLiteral("часть %1 не читается (%2)")
                             .arg(QString::fromStdString(Name), ZipReason(zip_file_get_error(File))));
             return size_t(n);
-        });
+        }, std::move(Marked));
 }
 
 void TPartReader::Unreadable(int ZipError, int System) const
@@ -431,7 +438,7 @@ bool TPartReader::Next(std::string& Out)
     Done = n == 0;
     // What the archive checks of the parts it inflates.
     if (Done && Inflater && Size < Declared)
-        Unreadable(ZIP_ER_ZLIB, Z_BUF_ERROR);
+        Damaged(QStringLiteral("часть %1 короче, чем сказано в оглавлении архива").arg(part));
     if (Done && Inflater && HasCrc && Inflater->Crc() != Crc)
         Unreadable(ZIP_ER_CRC);
     if (!Count)
@@ -479,6 +486,7 @@ TCompressedInput TPackage::Stored(const std::string& Part, qint64 From)
     };
     std::string skipped(65536, '\0');
     for (qint64 left = From; left > 0;) {
+        Pace();
         const size_t n = read(skipped.data(), size_t(std::min<qint64>(left, qint64(skipped.size()))));
         if (n == 0)
             Damaged(QStringLiteral("часть %1 короче, чем была").arg(QString::fromStdString(Part)));
@@ -488,9 +496,9 @@ TCompressedInput TPackage::Stored(const std::string& Part, qint64 From)
 }
 
 std::unique_ptr<TPartReader> TPackage::Open(const std::string& Part, std::string_view Counted, bool Count,
-                                            bool Inflate)
+                                            bool Inflate, TBlockMarked Marked)
 {
-    return std::unique_ptr<TPartReader>(new TPartReader(*this, Part, Counted, Count, Inflate));
+    return std::unique_ptr<TPartReader>(new TPartReader(*this, Part, Counted, Count, Inflate, std::move(Marked)));
 }
 
 QByteArray TPackage::Read(const std::string& Part, std::string_view Counted)
@@ -611,7 +619,7 @@ QByteArray TPackage::ToBytes() const
                     return true;
                 }
                 const qint64 bytes = deflated.Bytes();
-                zip_source_t* s = ReadSourceOf(z, new TDeflatedSource{std::move(deflated), bytes, 0, {}});
+                zip_source_t* s = ReadSourceOf(z, new TDeflatedSource{std::move(deflated), bytes, failure, 0, {}});
                 if (!s || zip_file_add(z, Name, s, ZIP_FL_ENC_GUESS) < 0) {
                     zip_source_free(s);
                     fail(ZipReason(zip_get_error(z)));

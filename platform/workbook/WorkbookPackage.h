@@ -50,15 +50,16 @@ public:
     // Appends the next piece (at most 64 KiB) to Out; false at the end.
     bool Next(std::string& Out);
     const std::string& Part() const { return Name; }
-    // The part's own inflater, when it was asked for and the part is
-    // deflated; null otherwise.
-    const TInflater* Inflating() const { return Inflater.get(); }
+    // Whether the part is inflated by the reader itself (asked for, and the
+    // part is deflated).
+    bool Inflating() const { return bool(Inflater); }
     // Every piece read is also appended to Into (none: nullptr).
     void Tap(std::string* Into) { Tapped = Into; }
 
 private:
     friend class TPackage;
-    TPartReader(TPackage& Package, const std::string& Part, std::string_view Counted, bool Count, bool Inflate);
+    TPartReader(TPackage& Package, const std::string& Part, std::string_view Counted, bool Count, bool Inflate,
+                TBlockMarked Marked);
     void Check(qint64 Size) const;
     [[noreturn]] void Unreadable(int ZipError, int System = 0) const;
 
@@ -93,7 +94,8 @@ zip_source* PartSource(zip* Archive, TPartWriter Writer, std::exception_ptr& Fai
 constexpr int WrittenPartLevel = 4;
 // The level of the text deflated again around a sheet's copied blocks: a
 // block or two of text, where the usual level costs a few milliseconds, and
-// the blocks that later saves copy keep it.
+// the blocks that later saves copy keep it. Text of megabytes after them (a
+// hole of column 1 far up) is deflated at WrittenPartLevel.
 constexpr int SplicedPartLevel = 6;
 
 class TPackage {
@@ -114,9 +116,11 @@ public:
     // "si" shared strings).
     QByteArray Read(const std::string& Part, std::string_view Counted = {});
     // The part read forward in pieces (see TPartReader). Inflate: by the
-    // reader itself, its blocks marked, when the part is deflated.
+    // reader itself when the part is deflated, the pacer's turn taken by the
+    // compressed bytes read too (a stream of empty blocks inflates to
+    // nothing), and Marked told of its blocks.
     std::unique_ptr<TPartReader> Open(const std::string& Part, std::string_view Counted, bool Count,
-                                      bool Inflate = false);
+                                      bool Inflate = false, TBlockMarked Marked = {});
     // The part's deflate stream as stored, read forward from byte From.
     TCompressedInput Stored(const std::string& Part, qint64 From);
     // A part read as a tree whose root has the local name Root.

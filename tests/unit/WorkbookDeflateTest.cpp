@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <set>
 #include <zlib.h>
 
 using namespace ostan::ooxml;
@@ -100,33 +101,42 @@ TEST(WorkbookDeflate, StreamsMadeOfCopiedBlocksInflateToTheirText)
         // Stored blocks among compressed ones, at every bit of a byte.
         {"stored and compressed", Deflate(text, {6, 0, 1, 0, 9}, Z_DEFAULT_STRATEGY, 7777, Z_PARTIAL_FLUSH)},
     };
+    std::set<qint64> shifts; // of the first blocks copied, in their byte
     for (const auto& s : streams) {
-        TInflater in(From(s.Data));
+        std::vector<TBlockMark> marks;
+        TInflater in(From(s.Data), [&marks](const TBlockMark& M) { marks.push_back(M); });
         std::string read;
         char piece[7000]; // pieces that end within blocks
         for (qint64 n; (n = in.Read(piece, sizeof piece)) > 0;)
             read.append(piece, size_t(n));
         ASSERT_TRUE(read == text) << s.Name;
         EXPECT_EQ(in.Crc(), Crc(text)) << s.Name;
-        const std::vector<TBlockMark>& marks = in.Marks();
         ASSERT_GE(marks.size(), 6u) << s.Name;
         EXPECT_EQ(marks.back().Out, qint64(text.size())) << s.Name;
 
         // A new head and tail around the blocks copied: the blocks refer
-        // back only to text that is the same in the new stream.
+        // back only to text that is the same in the new stream. The first
+        // block copied at each bit of its byte there is.
         const std::string head = "<changed head/>", tail = "<row r=\"0\"/>new tail";
-        size_t first = 1;
-        while (marks[first].Out < 1000 + DeflateWindow)
-            ++first;
-        const std::vector<std::pair<size_t, size_t>> copies = {{first, first + 1}, {first, marks.size() - 2},
-                                                               {first + 1, first + 3}};
+        std::vector<std::pair<size_t, size_t>> copies;
+        for (qint64 shift = 0; shift < 8; ++shift) {
+            size_t first = 1;
+            while (first + 2 < marks.size() && (marks[first].Out < 1000 + DeflateWindow || marks[first].Bit % 8 != shift))
+                ++first;
+            if (first + 2 >= marks.size())
+                continue;
+            shifts.insert(shift);
+            copies.push_back({first, first + 1});
+            copies.push_back({first, marks.size() - 2});
+        }
+        ASSERT_FALSE(copies.empty()) << s.Name;
         for (const auto& [from, to] : copies) {
             const qint64 a = marks[from].Out, b = marks[to].Out;
             TDeflater out(6);
             out.Add(head);
             out.Add(std::string_view(text).substr(1000, size_t(a - 1000)));
-            out.Copy(marks, from, to, From(s.Data, size_t(marks[from].Bit / 8)),
-                     std::string_view(text).substr(size_t(b - DeflateWindow), size_t(DeflateWindow)));
+            ASSERT_TRUE(out.Copy(marks[from], marks[to], From(s.Data, size_t(marks[from].Bit / 8)),
+                                 std::string_view(text).substr(size_t(b - DeflateWindow), size_t(DeflateWindow)), 4));
             out.Add(std::string_view(text).substr(size_t(b), 5000));
             out.Add(tail);
             const TDeflated made = out.Finish();
@@ -136,6 +146,7 @@ TEST(WorkbookDeflate, StreamsMadeOfCopiedBlocksInflateToTheirText)
             EXPECT_EQ(made.Size, qint64(expected.size())) << s.Name;
         }
     }
+    EXPECT_EQ(shifts, (std::set<qint64>{0, 1, 2, 3, 4, 5, 6, 7}));
 }
 
 TEST(WorkbookDeflate, DataThatEndsTooSoonOrIsDamagedIsNotRead)

@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -28,6 +29,8 @@ using namespace ostan;
 using namespace ostan::test;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
 
 namespace {
 
@@ -334,9 +337,73 @@ TEST_F(Workbook, SheetsOfEveryShapeKeepTheirRowsWhenARowIsAppended)
     }
 }
 
+struct TLimitsForTest {
+    explicit TLimitsForTest(const TWorkbookLimits& L) { SetWorkbookLimitsForTest(L); }
+    ~TLimitsForTest() { SetWorkbookLimitsForTest({}); }
+};
+
+// Text as a raw deflate stream, flushed at each of Cuts; Empty blocks of
+// fixed codes (a multiple of 4) after the first cut.
+std::string Deflated(const QByteArray& Text, const std::vector<qsizetype>& Cuts, int Empty = 0)
+{
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out;
+    const auto put = [&](qsizetype From, qsizetype To, int Flush) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Text.constData() + From));
+        z.avail_in = uInt(To - From);
+        char buffer[65536];
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer);
+            z.avail_out = sizeof buffer;
+            deflate(&z, Flush);
+            out.append(buffer, sizeof buffer - z.avail_out);
+        } while (z.avail_out == 0);
+    };
+    qsizetype from = 0;
+    for (const qsizetype cut : Cuts) {
+        put(from, cut, Z_SYNC_FLUSH);
+        // Four empty blocks in five bytes, the stream left on a byte.
+        for (; Empty > 0; Empty -= 4)
+            out.append("\x02\x08\x20\x80\x00", 5);
+        from = cut;
+    }
+    put(from, Text.size(), Z_FINISH);
+    deflateEnd(&z);
+    return out;
+}
+
+// Where every Every-th row of a sheet starts.
+std::vector<qsizetype> RowStarts(const QByteArray& Sheet, int Every = 1)
+{
+    std::vector<qsizetype> out;
+    for (qsizetype at = 0, k = 0; (at = Sheet.indexOf("<row", at + 1)) > 0; ++k)
+        if (k % Every == 0)
+            out.push_back(at);
+    return out;
+}
+
+// The package with a part stored as the deflate stream Stream of Text.
+QByteArray WithDeflatedPart(const QByteArray& Package, const std::string& Name, const std::string& Stream,
+                            const QByteArray& Text)
+{
+    ooxml::TPackage package(Package);
+    package.Stream(Name, {}, [&](ooxml::TDeflated& Out) {
+        Out.Data = {Stream};
+        Out.Crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(Text.constData()), uInt(Text.size())));
+        Out.Size = Text.size();
+        return true;
+    });
+    package.MarkChanged(Name);
+    return package.ToBytes();
+}
+
 // A long sheet is written back mostly as the compressed blocks it was read
-// from. Whatever is changed among its rows, what is written must be what
-// writing it whole gives: a sheet stored uncompressed is written whole.
+// from, however its writer cut it into blocks. Whatever is changed among its
+// rows, what is written must be what writing it whole gives (a sheet stored
+// uncompressed is written whole); the blocks are copied when no row among
+// them changed and the text around them is not too long to hold, and what is
+// held meanwhile stays small, however many blocks there are.
 TEST_F(Workbook, ALongSheetIsWrittenAlikeWhetherItsBlocksAreCopiedOrNot)
 {
     const char* const part = "xl/worksheets/sheet1.xml";
@@ -366,6 +433,17 @@ TEST_F(Workbook, ALongSheetIsWrittenAlikeWhetherItsBlocksAreCopiedOrNot)
         }
         return s + R"(</sheetData><pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/></worksheet>)";
     };
+    // How the sheet is deflated: by the archive; flushed before every row,
+    // as by a writer that flushes each; with 300,000 empty blocks amid the
+    // rows.
+    const QByteArray good = TOoxmlWorkbook::NewWorkbook()->ToBytes();
+    const std::function<QByteArray(const QByteArray&)> shapes[] = {
+        [&](const QByteArray& Sheet) { return WithPart(good, part, Sheet); },
+        [&](const QByteArray& Sheet) { return WithDeflatedPart(good, part, Deflated(Sheet, RowStarts(Sheet)), Sheet); },
+        [&](const QByteArray& Sheet) {
+            return WithDeflatedPart(good, part, Deflated(Sheet, {Sheet.indexOf("<row r=\"2000\"")}, 300'000), Sheet);
+        },
+    };
     // What a save does: the row after the last, the table format.
     const auto append = [](TOoxmlWorkbook& W) {
         int row = 1;
@@ -380,29 +458,44 @@ TEST_F(Workbook, ALongSheetIsWrittenAlikeWhetherItsBlocksAreCopiedOrNot)
         const char* what;
         int hole;
         std::function<void(TOoxmlWorkbook&)> change;
+        bool copied;
+        qint64 held = TWorkbookLimits{}.SpliceBytes; // what may be held
     };
     const Case cases[] = {
-        {"a row appended", 0, append},
-        {"a hole far down filled", 3000, append},
-        {"a row among them changed", 0, [&](TOoxmlWorkbook& W) { W.SetCellValue(2000, 2, QStringLiteral("другой")); append(W); }},
-        {"a row far down read", 0, [&](TOoxmlWorkbook& W) { W.CellText(3500, 2); append(W); }},
-        {"the first row only", 0, [](TOoxmlWorkbook& W) { W.SetCellValue(1, 3, QStringLiteral(" Итог ")); }},
+        {"a row appended", 0, append, true},
+        {"a hole far down filled", 3000, append, true},
+        {"a hole far up filled, with more after it than may be held", 1000, append, false, 64 << 10},
+        {"a row among them changed", 0, [&](TOoxmlWorkbook& W) { W.SetCellValue(2000, 2, QStringLiteral("другой")); append(W); }, false},
+        {"a row far down read", 0, [&](TOoxmlWorkbook& W) { W.CellText(3500, 2); append(W); }, false},
+        {"the first row only", 0, [](TOoxmlWorkbook& W) { W.SetCellValue(1, 3, QStringLiteral(" Итог ")); }, true},
     };
-    const QByteArray good = TOoxmlWorkbook::NewWorkbook()->ToBytes();
-    for (const Case& c : cases) {
-        QByteArray copied = WithPart(good, part, sheet(c.hole)), whole = WithPart(good, part, sheet(c.hole), ZIP_CM_STORE);
-        // Twice: the second time on what the first wrote.
-        for (int pass = 1; pass <= 2; ++pass) {
-            for (QByteArray* book : {&copied, &whole}) {
-                auto w = TOoxmlWorkbook::FromBytes(*book);
-                c.change(*w);
-                *book = w->ToBytes();
+    for (size_t shape = 0; shape < std::size(shapes); ++shape)
+        for (const Case& c : cases) {
+            if (shape > 0 && !c.copied)
+                continue; // written whole whatever the blocks
+            const TLimitsForTest limited({.SpliceBytes = c.held});
+            QByteArray copied = shapes[shape](sheet(c.hole)), whole = WithPart(good, part, sheet(c.hole), ZIP_CM_STORE);
+            // Twice: the second time on what the first wrote.
+            for (int pass = 1; pass <= 2; ++pass) {
+                for (QByteArray* book : {&copied, &whole}) {
+                    auto w = TOoxmlWorkbook::FromBytes(*book);
+                    c.change(*w);
+                    *book = w->ToBytes();
+                    if (book != &copied)
+                        continue;
+                    const TSheetSpliceForTest splice = SheetSpliceForTest();
+                    EXPECT_EQ(splice.Copied > 0, c.copied) << c.what << ", shape " << shape << ", pass " << pass;
+                    // Beyond what may be held: a piece of text read and the
+                    // rows of a batch parsed at most.
+                    EXPECT_LT(splice.Held, c.held + (192 << 10)) << c.what << ", shape " << shape;
+                    EXPECT_LE(splice.Marks, 64u) << c.what << ", shape " << shape;
+                }
+                EXPECT_EQ(ooxml::TPackage(copied).Read(part), ooxml::TPackage(whole).Read(part))
+                    << c.what << ", shape " << shape << ", pass " << pass;
             }
-            EXPECT_EQ(ooxml::TPackage(copied).Read(part), ooxml::TPackage(whole).Read(part)) << c.what << ", pass " << pass;
+            const auto w = TOoxmlWorkbook::FromBytes(copied);
+            EXPECT_EQ(w->CellText(3999, 1), QString::fromLatin1(values[3999])) << c.what;
         }
-        const auto w = TOoxmlWorkbook::FromBytes(copied);
-        EXPECT_EQ(w->CellText(3999, 1), QString::fromLatin1(values[3999])) << c.what;
-    }
     // The rows that were appended.
     {
         const auto w = TOoxmlWorkbook::FromBytes(WithPart(good, part, sheet(3000)));
@@ -411,6 +504,96 @@ TEST_F(Workbook, ALongSheetIsWrittenAlikeWhetherItsBlocksAreCopiedOrNot)
         EXPECT_THAT(RowTexts(*TOoxmlWorkbook::FromBytes(w->ToBytes()), 3000, 3),
                     ElementsAre("46366.546712963", "Метан", "1.25"));
     }
+}
+
+// A sheet of Rows rows of varied values in A and B, a row without A after
+// them, then Tail rows of a long text in B that packs fifty times.
+QByteArray SheetWithTail(int Rows, int Tail)
+{
+    QByteArray s = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
+    for (int r = 1; r <= Rows + 1 + Tail; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        s += "<row r=\"" + n + "\">";
+        if (r <= Rows)
+            s += "<c r=\"A" + n + "\"><v>" + QByteArray::number(r * 7919 % 10007) + "</v></c><c r=\"B" + n + "\"><v>"
+               + QByteArray::number(r * 104729 % 1000003) + "</v></c>";
+        else if (r > Rows + 1)
+            s += "<c r=\"B" + n + "\" t=\"inlineStr\"><is><t>" + QByteArray(500, 'x') + "</t></is></c>";
+        s += "</row>";
+    }
+    return s + "</sheetData></worksheet>";
+}
+
+// However its sheet is compressed, a workbook read and written gives the
+// program's events a turn every so many bytes: of the compressed data read
+// (a stream of empty blocks inflates to nothing), of the text deflated again
+// after the blocks copied (text that packs well takes little to store).
+TEST_F(Workbook, ReadingAndWritingTakeTurnsEveryFewHundredKilobytes)
+{
+    const char* const part = "xl/worksheets/sheet1.xml";
+    const QByteArray good = TOoxmlWorkbook::NewWorkbook()->ToBytes();
+    int turns = 0;
+    SetWorkbookPacer([&] { ++turns; }, std::chrono::milliseconds(0));
+    {
+        // 2 MB of empty blocks amid 70 kB of text.
+        const QByteArray sheet = SheetWithTail(1000, 0);
+        const std::string stream = Deflated(sheet, {sheet.indexOf("<row r=\"500\"")}, 1'600'000);
+        const QByteArray book = WithDeflatedPart(good, part, stream, sheet);
+        turns = 0;
+        const auto w = TOoxmlWorkbook::FromBytes(book);
+        EXPECT_GE(turns, qint64(stream.size()) / (128 << 10));
+    }
+    {
+        // 2.7 MB of text after the hole, deflated again.
+        const QByteArray sheet = SheetWithTail(1000, 5000);
+        const auto w = TOoxmlWorkbook::FromBytes(WithDeflatedPart(good, part, Deflated(sheet, RowStarts(sheet, 100)), sheet));
+        w->SetCellValue(1001, 1, QStringLiteral("1"));
+        turns = 0;
+        w->ToBytes();
+        EXPECT_GT(SheetSpliceForTest().Copied, 0);
+        EXPECT_GE(turns, sheet.size() / (128 << 10));
+    }
+    SetWorkbookPacer({});
+}
+
+// A pacer that raises stops a save with its error at any of its turns,
+// whichever way the sheet is written.
+TEST_F(Workbook, APacerThatRaisesStopsASaveWithItsError)
+{
+    const char* const part = "xl/worksheets/sheet1.xml";
+    const QByteArray sheet = SheetWithTail(1000, 300);
+    const QByteArray book = WithDeflatedPart(TOoxmlWorkbook::NewWorkbook()->ToBytes(), part,
+                                             Deflated(sheet, RowStarts(sheet, 100)), sheet);
+    for (const bool copied : {true, false}) {
+        int turns = 0, stopAt = 0;
+        bool writing = false;
+        SetWorkbookPacer(
+            [&] {
+                if (writing && ++turns == stopAt)
+                    throw std::runtime_error("stopped");
+            },
+            std::chrono::milliseconds(0));
+        const auto save = [&] {
+            const auto w = TOoxmlWorkbook::FromBytes(book);
+            w->SetCellValue(1001, 1, QStringLiteral("1"));
+            if (!copied)
+                w->SetCellValue(500, 2, QStringLiteral("2"));
+            turns = 0;
+            writing = true;
+            struct TDone {
+                bool& Writing;
+                ~TDone() { Writing = false; }
+            } done{writing};
+            w->ToBytes();
+        };
+        save();
+        EXPECT_EQ(SheetSpliceForTest().Copied > 0, copied);
+        const int all = turns;
+        ASSERT_GT(all, 2);
+        for (stopAt = 1; stopAt <= all; ++stopAt)
+            EXPECT_THAT(save, ThrowsMessage<std::runtime_error>(HasSubstr("stopped"))) << "turn " << stopAt;
+    }
+    SetWorkbookPacer({});
 }
 
 TEST_F(Workbook, ASaveServesEventsBetweenItsPiecesAndATurnInsideATurnIsSkipped)
@@ -505,11 +688,6 @@ QByteArray WithDeclaredSize(QByteArray Package, const QByteArray& Name, quint32 
     return Package;
 }
 
-struct TLimitsForTest {
-    explicit TLimitsForTest(const TWorkbookLimits& L) { SetWorkbookLimitsForTest(L); }
-    ~TLimitsForTest() { SetWorkbookLimitsForTest({}); }
-};
-
 TEST_F(Workbook, WorkbooksBeyondWhatReadingMayTakeAreRefusedBeforeTheyAreUnpacked)
 {
     QByteArray good;
@@ -543,6 +721,10 @@ TEST_F(Workbook, WorkbooksBeyondWhatReadingMayTakeAreRefusedBeforeTheyAreUnpacke
         {"a part longer than its archive says", {},
          WithDeclaredSize(WithPart(good, "xl/worksheets/sheet1.xml", SheetOfCells(20000)), "xl/worksheets/sheet1.xml", 1000),
          "часть xl/worksheets/sheet1.xml длиннее, чем сказано в оглавлении архива"},
+        {"a part shorter than its archive says", {},
+         WithDeclaredSize(WithPart(good, "xl/worksheets/sheet1.xml", SheetOfCells(20000)), "xl/worksheets/sheet1.xml",
+                          quint32(SheetOfCells(20000).size() + 1000)),
+         "часть xl/worksheets/sheet1.xml короче, чем сказано в оглавлении архива"},
         {"more cells than a sheet may have", limits([](auto& l) { l.Cells = 1000; }),
          WithPart(good, "xl/worksheets/sheet1.xml", SheetOfCells(1001)), "на листе больше 1 000 ячеек"},
         {"as many cells as a sheet may have", limits([](auto& l) { l.Cells = 1000; }),
