@@ -35,7 +35,7 @@ start_once() {
   local before after line _
   : >"$work/program.log"
   before=$(identity)
-  env OSTAN_REGISTRY="$store" OSTAN_TRACE_STARTUP=1 "$@" "$program" >"$work/program.log" 2>&1 &
+  session_run OSTAN_REGISTRY="$store" OSTAN_TRACE_STARTUP=1 "$@" "$program" >"$work/program.log" 2>&1 &
   ostan=$!
   for _ in $(seq 2400); do grep -q '^startup:' "$work/program.log" && break; sleep 0.05; done
   line=$(grep '^startup:' "$work/program.log" || true)
