@@ -172,20 +172,22 @@ session_focus_main() {
   timeout 30 xdotool windowfocus --sync "$main_window" || session_fail "the main window did not take the focus"
 }
 
-# Another visible window than the main one has the focus: $dialog.
-session_focus_moved() {
+# A window other than KNOWN (a list) has the focus and shows: $dialog.
+session_new_focus() {
   dialog=$(xdotool getwindowfocus 2>/dev/null) || return 1
-  [ "$dialog" != "$main_window" ] && xdotool search --onlyvisible --name '' 2>/dev/null | grep -qx "$dialog"
+  ! grep -qx "$dialog" <<<"$1" && xdotool search --onlyvisible --name '' 2>/dev/null | grep -qx "$dialog"
 }
 
 session_dialog() {
-  local _
+  local known _
+  known=$(xdotool search --onlyvisible --name '' 2>/dev/null)
   # Keys that reached a program still busy elsewhere are not lost, only
   # late; the tries after the first are for a key that was.
   for _ in 1 2 3; do
+    session_new_focus "$known" && return 0
     session_focus_main
     xdotool key "$@"
-    session_until 10 session_focus_moved && return 0
+    session_until 10 session_new_focus "$known" && return 0
     session_check
   done
   session_fail "no window took the focus after $*"
