@@ -33,7 +33,8 @@ if grep -q -- '-fsanitize' "$build/CMakeCache.txt" 2>/dev/null; then
   reports=$(cd "$dir" && pwd)/sanitizer
   rm -rf "$reports"
   mkdir -p "$reports"
-  export ASAN_OPTIONS=log_path=$reports/asan UBSAN_OPTIONS=print_stacktrace=1:log_path=$reports/ubsan
+  export ASAN_OPTIONS=log_path=$reports/asan UBSAN_OPTIONS=print_stacktrace=1:log_path=$reports/ubsan \
+    LSAN_OPTIONS=suppressions=$(cd "$here" && pwd)/lsan.supp:print_suppressions=0
 fi
 status=0
 found=0
