@@ -3,6 +3,18 @@
 BUILD ?= build
 DEVICE ?= PIP_KARN7
 JOBS  ?= $(shell nproc)
+# The sanitizer build: AddressSanitizer and UndefinedBehaviorSanitizer, Debug.
+# BUILD=$(ASAN_BUILD) gives every target that tree as `make test-asan` made
+# it (`make bench BUILD=build-asan`: the benchmarks under the sanitizers).
+ASAN_BUILD ?= build-asan
+SAN_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+ifeq ($(BUILD),$(ASAN_BUILD))
+CONFIGURE_FLAGS := -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS="$(SAN_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(SAN_FLAGS)" \
+  -DCMAKE_SHARED_LINKER_FLAGS="$(SAN_FLAGS)" -DCMAKE_MODULE_LINKER_FLAGS="$(SAN_FLAGS)"
+else
+CONFIGURE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo
+endif
 
 .PHONY: all bootstrap configure build test test-asan run bench soak screenshots fuzz package clean
 
@@ -12,7 +24,7 @@ bootstrap:
 	@bash scripts/bootstrap.sh
 
 configure: bootstrap
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja $(CONFIGURE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -20,16 +32,9 @@ build: configure
 test: build
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 300
 
-# The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer
-# in a second build directory.
-ASAN_BUILD ?= build-asan
-SAN_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
-
-test-asan: bootstrap
-	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	  -DCMAKE_CXX_FLAGS="$(SAN_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(SAN_FLAGS)" \
-	  -DCMAKE_SHARED_LINKER_FLAGS="$(SAN_FLAGS)" -DCMAKE_MODULE_LINKER_FLAGS="$(SAN_FLAGS)" >/dev/null
-	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+# The whole suite again in the sanitizer build.
+test-asan:
+	@$(MAKE) --no-print-directory build BUILD=$(ASAN_BUILD)
 	@cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen \
 	  ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600

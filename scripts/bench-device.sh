@@ -13,7 +13,7 @@
 # BENCH_SECONDS sets the time too; OSTAN_PROGRAM runs another build of ostan
 # (its Plugins beside it) against this build's emulator; BENCH_SCREENSHOT=FILE
 # keeps the screen as the stream ends; BENCH_LOG=1 opens the traffic log
-# window first.
+# window first. Fails when the program ends during the stream.
 set -euo pipefail
 . "$(dirname "$0")/session.sh"
 device=${2:-PIP_KARN7}
@@ -57,3 +57,4 @@ awk -v dev="$device" -v logwin="${BENCH_LOG:-0}" -v t0="$t0" -v t1="$t1" -v c0="
     else if (n == 1)
       printf "  panel timer: 1 command on the wire\n"
   }' "$work/emulator.log"
+session_alive "$ostan" || { tail -20 "$work/program.log" >&2; session_fail "the program ended during the stream"; }

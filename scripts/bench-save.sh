@@ -8,7 +8,8 @@
 # The book is copied first. Prints the bytes the adapter wrote against the
 # bytes the program read, and the longest the port went unread from the
 # dialog's Enter to the save's end: the most bytes found waiting (asked
-# every 20 ms) over the line rate.
+# every 20 ms) over the line rate. Fails unless the save reported success
+# and the book changed.
 set -euo pipefail
 . "$(dirname "$0")/session.sh"
 book=$(realpath "$1")
@@ -16,25 +17,29 @@ device=${3:-MOLT2old}
 session_begin bench-save "${2:-build}"
 session_xvfb
 session_emulator "$device" --stream-on-select line
-session_program
+session_program OSTAN_TRACE_BOXES=1
 session_choose "$device"
 sleep 2
 cp "$book" "$work/book.xlsx"
 before=$(stat -c %Y.%s "$work/book.xlsx")
+saved() { [ "$(stat -c %Y.%s "$work/book.xlsx")" != "$before" ]; }
+boxes() { grep -a '^box ' "$work/program.log"; }
 read -r sent0 dropped0 unread0 < <(session_stats)
-xdotool windowfocus --sync "$main_window"
-xdotool key ctrl+s
-sleep 1.5
-xdotool type --delay 5 "$work/book.xlsx"
-t0=$EPOCHREALTIME # from the Enter that closes the dialog: the save's own gaps
-xdotool key Return
-# Asked without waiting for the answers, which the log keeps with their times.
+# Asked every 20 ms without waiting for the answers, which the log keeps with
+# their times, from before the dialog's Enter to half a second after the
+# save's end: the book changed, or a box came (the one a refused save shows).
+(while :; do session_send stats; sleep 0.02; done) &
+sampler=$!
+session_pids+=($sampler)
+session_save book
+t0=$save_t0 # from the Enter that closed the dialog: the save's own gaps
 for _ in $(seq 3000); do
-  session_send stats
+  saved && break
+  boxes >/dev/null && break
   sleep 0.02
-  [ "$(stat -c %Y.%s "$work/book.xlsx")" = "$before" ] || break
 done
-for _ in $(seq 25); do session_send stats; sleep 0.02; done
+sleep 0.5
+kill $sampler
 t1=$EPOCHREALTIME
 sleep 1
 read -r sent1 dropped1 unread1 < <(session_stats)
@@ -47,4 +52,7 @@ awk -v t0="$t0" -v t1="$t1" -v s0="$sent0" -v s1="$sent1" -v d0="$dropped0" -v d
            t1 - t0, written, read, written ? 100 * read / written : 100, d1 - d0
     printf "  most bytes waiting unread: %d, the longest gap between receive events about %.0f ms\n", max, 1000 * max / 11520
   }' "$work/emulator.log"
-[ "$(stat -c %Y.%s "$work/book.xlsx")" != "$before" ] || echo "  the book was not saved" >&2
+# The save's own report: its box, and the book changed.
+session_until 60 boxes >/dev/null || session_fail "no box after the save"
+[ "$(boxes | head -1)" = "box 0 Файл сохранен успешно." ] || session_fail "the save said: $(boxes)"
+saved || session_fail "the book was not saved"

@@ -15,6 +15,9 @@ targets=${FUZZ_TARGETS:-fuzz_rx fuzz_workbook fuzz_panels}
 limit=(-max_total_time="$seconds")
 if [ -n "${FUZZ_RUNS:-}" ]; then limit=(-runs="$FUZZ_RUNS"); fi
 san="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+# What Qt keeps in the user's folders (the panels' font caches) stays in the build.
+. "$root/scripts/user-folders.sh"
+user_folders "$build/user"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DOSTAN_FUZZ=ON -DCMAKE_C_FLAGS="$san" -DCMAKE_CXX_FLAGS="$san" >/dev/null

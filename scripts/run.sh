@@ -18,8 +18,8 @@ state=$(cd "$state" && pwd)
 export OSTAN_REGISTRY=${OSTAN_REGISTRY:-$state/registry.reg}
 # What the program and the tools keep in the user's folders (the file
 # dialog's state, caches) stays in the run's folder, not in ~/.config.
-export XDG_CONFIG_HOME=$state/config XDG_CACHE_HOME=$state/cache XDG_DATA_HOME=$state/data \
-  XDG_STATE_HOME=$state/state
+. "$(dirname "$0")/user-folders.sh"
+user_folders "$state"
 
 # Everything started here runs in a session of its own, so Ctrl+C reaches
 # this script alone, which ends the others in order.

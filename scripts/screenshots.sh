@@ -22,9 +22,12 @@ for lib in "${libraries[@]}"; do
     session_emulator "$lib" --stream-on-select 200
     session_program
     session_select "$lib"
-    [ "$lib" != "${libraries[0]}" ] || import -window "$dialog" "$out/DeviceDialog.png"
+    if [ "$lib" = "${libraries[0]}" ]; then
+      sleep 0.5 # the entry's pictures painted
+      import -window "$dialog" "$out/DeviceDialog.png"
+    fi
     xdotool key Return
-    session_wait ' cmd 04 ' 10
+    session_wait ' cmd 04 ' 30
     sleep 4
     import -window "$main_window" "$out/$lib.png"
     echo "$out/$lib.png"

@@ -24,8 +24,11 @@ slope_limit=${SOAK_SLOPE_LIMIT:-256}
 session_begin soak "$build"
 [ -f "$bin/Plugins/$device.so" ] || session_fail "no $device library in $bin/Plugins"
 mkdir -p "$build/soak"
-workbook=$(cd "$build/soak" && pwd)/soak-$device.xlsx
-rm -f "$workbook"
+# Saved in the session's folder, where the save dialog opens, and copied to
+# BUILD/soak/ after each save.
+kept=$(cd "$build/soak" && pwd)/soak-$device.xlsx
+rm -f "$kept"
+workbook=$work/soak-$device.xlsx
 
 session_xvfb
 session_emulator "$device" --stream-on-select line
@@ -36,21 +39,12 @@ session_open_log
 boxes() { grep -c '^box ' "$work/program.log" || true; }
 visible_ostan_windows() { xdotool search --onlyvisible --name '^Ostan$' 2>/dev/null | wc -l; }
 
-# File > Save: the name typed into the dialog, Enter; the box that reports
-# the save gets Enter too. Returns 1 when the box does not come.
+# File > Save; the box that reports the save gets Enter too. Returns 1 when
+# the box does not come.
 save() {
   local before _
   before=$(boxes)
-  xdotool windowfocus --sync "$main_window"
-  xdotool key ctrl+s
-  for _ in $(seq 100); do
-    [ "$(xdotool search --onlyvisible --name '' 2>/dev/null | wc -l)" -gt "$windows_idle" ] && break
-    sleep 0.1
-  done
-  sleep 0.3
-  xdotool key ctrl+a
-  xdotool type --delay 5 "$workbook"
-  xdotool key Return
+  session_save "soak-$device"
   for _ in $(seq 200); do [ "$(boxes)" -gt "$before" ] && break; sleep 0.1; done
   [ "$(boxes)" -gt "$before" ] || return 1
   for _ in $(seq 50); do
@@ -59,7 +53,7 @@ save() {
   done
   xdotool key Return
   for _ in $(seq 50); do
-    [ "$(visible_ostan_windows)" -le 1 ] && return 0
+    [ "$(visible_ostan_windows)" -le 1 ] && { cp "$workbook" "$kept"; return 0; }
     sleep 0.1
   done
   return 1
@@ -67,14 +61,13 @@ save() {
 rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$ostan/status"; }
 
 sleep 2
-windows_idle=$(xdotool search --onlyvisible --name '' 2>/dev/null | wc -l)
 read -r sent0 dropped0 unread0 < <(session_stats)
 cpu0=$(session_cpu_ticks)
 t0=$EPOCHREALTIME
 start=$SECONDS
 rss=("$(rss_kb)")
 failed_saves=0
-printf 'soak: %s at the line rate for %d min, log window open, a save a minute into %s\n' "$device" "$minutes" "$workbook"
+printf 'soak: %s at the line rate for %d min, log window open, a save a minute into %s\n' "$device" "$minutes" "$kept"
 printf '  minute  0: RSS %6d kB\n' "${rss[0]}"
 for m in $(seq "$minutes"); do
   wait_s=$((start + m * 60 - SECONDS))

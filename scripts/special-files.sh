@@ -26,7 +26,7 @@ terminate() {
 # The program alone with store STORE: a box, its end or 15 s going on.
 alone() {
   local name=$1 st=$2 log=$work/alone.log pid t0 outcome=goes-on peak=0
-  env OSTAN_REGISTRY="$st" OSTAN_TRACE_BOXES=1 OSTAN_SYSTEM_SERIAL_DEVICES= "$program" >"$log" 2>&1 &
+  session_run OSTAN_REGISTRY="$st" OSTAN_TRACE_BOXES=1 OSTAN_SYSTEM_SERIAL_DEVICES= "$program" >"$log" 2>&1 &
   pid=$!
   t0=$EPOCHREALTIME
   while (( $(echo "$(since "$t0") < 15" | bc) )); do
@@ -74,26 +74,21 @@ ln -s "$work/real/store.reg" "$store"
 : >"$work/emulator.log" # session_program waits for this start's reset
 session_program OSTAN_TRACE_BOXES=1
 session_choose PIP_KARN7
+# File > Save onto $work/NAME.xlsx.
 save() {
-  local n t0 _
+  local n _
   n=$(boxes "$work/program.log" | wc -l)
-  xdotool windowfocus --sync "$main_window"
-  xdotool key ctrl+s
-  sleep 1.5
-  xdotool key ctrl+a
-  xdotool type --delay 5 "$1"
-  xdotool key Return
-  t0=$EPOCHREALTIME
+  session_save "$1"
   for _ in $(seq 150); do [ "$(boxes "$work/program.log" | wc -l)" -gt "$n" ] && break; sleep 0.1; done
-  printf '%-26s box     after %4.1f s: %s\n' "save onto $(basename "$1")" "$(since "$t0")" "$(boxes "$work/program.log" | tail -1)"
+  printf '%-26s box     after %4.1f s: %s\n' "save onto $1.xlsx" "$(since "$save_t0")" "$(boxes "$work/program.log" | tail -1)"
   xdotool key Return
   sleep 0.5
 }
 mkfifo "$work/book.xlsx"
-save "$work/book.xlsx"; same "$(stat -c %F "$work/book.xlsx")" fifo
+save book; same "$(stat -c %F "$work/book.xlsx")" fifo
 mkfifo "$work/fifo"
 ln -s "$work/fifo" "$work/linked.xlsx"
-save "$work/linked.xlsx"; same "$(stat -c %F "$work/fifo"; readlink "$work/linked.xlsx")" "$(printf 'fifo\n%s' "$work/fifo")"
+save linked; same "$(stat -c %F "$work/fifo"; readlink "$work/linked.xlsx")" "$(printf 'fifo\n%s' "$work/fifo")"
 kill -0 $ostan && echo "    the program goes on; peak RSS $(peak_kb $ostan) kB"
 sum=$(md5sum <"$work/real/store.reg")
 flock -o -x "$work/real/store.reg.lock" sleep 60 & holder=$!

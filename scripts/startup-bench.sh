@@ -35,7 +35,7 @@ start_once() {
   local before after line _
   : >"$work/program.log"
   before=$(identity)
-  env OSTAN_REGISTRY="$store" OSTAN_TRACE_STARTUP=1 "$@" "$program" >"$work/program.log" 2>&1 &
+  session_run OSTAN_REGISTRY="$store" OSTAN_TRACE_STARTUP=1 "$@" "$program" >"$work/program.log" 2>&1 &
   ostan=$!
   for _ in $(seq 2400); do grep -q '^startup:' "$work/program.log" && break; sleep 0.05; done
   line=$(grep '^startup:' "$work/program.log" || true)
@@ -67,7 +67,9 @@ if command -v strace >/dev/null; then
   # Every write of the store is a rename of a new file onto it.
   for kind in cold warm; do
     if [ $kind = cold ]; then cp "$work/fresh.reg" "$store"; fi
-    start_once strace -f -qq -e trace=rename,renameat,renameat2 -o "$work/strace.log" >/dev/null
+    # LeakSanitizer cannot work under a tracer (a sanitizer build's program).
+    start_once ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+      strace -f -qq -e trace=rename,renameat,renameat2 -o "$work/strace.log" >/dev/null
     writes=$(grep -c -F "\"$store\"" "$work/strace.log" || true)
     echo "  $kind start under strace, ended by SIGTERM: the store written $writes time(s), the settings written at the end included"
   done
