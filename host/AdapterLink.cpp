@@ -223,10 +223,16 @@ void TAdapterLink::PortHungUp()
 
 void TAdapterLink::DeviceActiveTimerTimer()
 {
-    if (Supervision.TimerTick())
-        UpdateLinkState();
-    else
+    switch (Supervision.TimerTick()) {
+    case TLinkSupervisor::TTick::Early:
+        return;
+    case TLinkSupervisor::TTick::Silent:
         Rx.DropFrame();
+        return;
+    case TLinkSupervisor::TTick::Down:
+        UpdateLinkState();
+        return;
+    }
 }
 
 void TAdapterLink::UpdateLinkState()
