@@ -7,6 +7,7 @@
 
 #include <QScopedValueRollback>
 #include <algorithm>
+#include <array>
 
 namespace ostan {
 
@@ -23,11 +24,20 @@ const QString& TextPowerLost()
     return t;
 }
 
-QString HexByte(uint8_t B)
+// A byte's text in the log, made once for each value: the log takes one at
+// every byte received, and a shared text costs no allocation.
+const QString& HexByte(uint8_t B)
 {
-    static const char digits[] = "0123456789ABCDEF";
-    const QChar text[3] = {QLatin1Char(digits[B >> 4]), QLatin1Char(digits[B & 0x0F]), QLatin1Char('.')};
-    return QString(text, 3);
+    static const std::array<QString, 256> texts = [] {
+        static const char digits[] = "0123456789ABCDEF";
+        std::array<QString, 256> t;
+        for (size_t b = 0; b < t.size(); ++b) {
+            const QChar text[3] = {QLatin1Char(digits[b >> 4]), QLatin1Char(digits[b & 0x0F]), QLatin1Char('.')};
+            t[b] = QString(text, 3);
+        }
+        return t;
+    }();
+    return texts[B];
 }
 
 } // namespace

@@ -9,9 +9,50 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace ostan {
+
+namespace {
+
+// The text view sets its scroll bars' page step at every change of the
+// document's size, and a scroll bar repaints at each such call, even with
+// the step it had (the vertical one's step is the number of lines shown, so
+// it changes with every line while all of them fit, and then the slider
+// fills the groove whatever the step). At the paint pace, with the log's
+// lines coming and going, those repaints cost more than the text: this one
+// repaints for a step only when the step changed and the range is not empty
+// (range and value changes repaint as ever).
+class TSteadyScrollBar : public QScrollBar {
+public:
+    TSteadyScrollBar(Qt::Orientation Orientation, QWidget* Parent) : QScrollBar(Orientation, Parent)
+    {
+        setObjectName(Orientation == Qt::Vertical ? QStringLiteral("Memo1VScrollBar")
+                                                  : QStringLiteral("Memo1HScrollBar"));
+    }
+
+protected:
+    void sliderChange(SliderChange Change) override
+    {
+        if (Change == SliderStepsChange) {
+            const std::pair steps{singleStep(), pageStep()};
+            const bool same = steps == ShownSteps;
+            ShownSteps = steps;
+            if (same || minimum() == maximum())
+                return;
+        }
+        QScrollBar::sliderChange(Change);
+    }
+
+private:
+    std::pair<int, int> ShownSteps{-1, -1};
+};
+
+} // namespace
 
 TDebugForm::TDebugForm(QWidget* Parent)
     : QWidget(Parent, Qt::Window | Qt::WindowStaysOnTopHint)
@@ -32,11 +73,14 @@ TDebugForm::TDebugForm(QWidget* Parent)
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setHorizontalScrollBar(new TSteadyScrollBar(Qt::Horizontal, Memo1));
+    Memo1->setVerticalScrollBar(new TSteadyScrollBar(Qt::Vertical, Memo1));
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setUndoRedoEnabled(false);
     QFont mf(QStringLiteral("Arial"));
     mf.setPixelSize(11);
+    mf.setStyleStrategy(QFont::PreferNoShaping);
     Memo1->setFont(mf);
 
     Button1 = new QPushButton(QStringLiteral("Очистить"), this);
@@ -143,23 +187,26 @@ void TDebugForm::Flush()
 {
     View.CancelPaint();
     const QStringList& l = Lines.Lines();
+    // One edit of the document, so the view lays out and sizes its scroll
+    // bars once (its own setPlainText clears, inserts and resets formats).
+    QTextCursor edit(Memo1->document());
+    QString text;
     if (ShownGeneration != Lines.Generation() || l.size() < ShownLines) {
-        Memo1->setPlainText(Lines.Text());
+        edit.select(QTextCursor::Document); // lines went: the whole text anew
+        text = Lines.Text();
     } else {
         // Lines only grew since the last pass: append the difference.
-        QString tail;
+        edit.movePosition(QTextCursor::End);
         if (ShownLines > 0)
-            tail = l[ShownLines - 1].mid(ShownLastLength);
+            text = l[ShownLines - 1].mid(ShownLastLength);
         for (int i = ShownLines; i < l.size(); ++i) {
             if (i > 0)
-                tail += QLatin1Char('\n');
-            tail += l[i];
-        }
-        if (!tail.isEmpty()) {
-            Memo1->moveCursor(QTextCursor::End);
-            Memo1->insertPlainText(tail);
+                text += QLatin1Char('\n');
+            text += l[i];
         }
     }
+    if (!text.isEmpty() || edit.hasSelection())
+        edit.insertText(text);
     Memo1->moveCursor(QTextCursor::End);
     ShownGeneration = Lines.Generation();
     ShownLines = static_cast<int>(l.size());

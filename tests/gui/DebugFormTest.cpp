@@ -1,4 +1,5 @@
 #include "Debug.h"
+#include "EventCounter.h"
 #include "ManualPacing.h"
 
 #include <QCheckBox>
@@ -7,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextDocument>
 #include <gtest/gtest.h>
@@ -135,6 +137,39 @@ TEST(DebugForm, ABurstReachesMemo1OncePerIntervalExactlyAsRecorded)
     EXPECT_EQ(f.Memo1->toPlainText(), Expected.Text());
     EXPECT_EQ(f.Log().Lines(), Expected.Lines());
     EXPECT_FALSE(f.FlushPending());
+}
+
+// Lines coming and going within the view repaint the text at the paint pace
+// but not the scroll bars, whose look does not change; once the lines
+// outgrow the view, the vertical bar shows it.
+TEST(DebugForm, ScrollBarsRepaintOnlyWhenTheirLookChanges)
+{
+    test::TManualPacing Pacing;
+    TDebugForm f;
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.LabeledEdit1->selectAll();
+    QTest::keyClicks(f.LabeledEdit1, "3");
+    Pacing.Advance(2 * PaintIntervalMs);
+    QScrollBar* vertical = f.Memo1->verticalScrollBar();
+    TEventCounter bars({vertical, f.Memo1->horizontalScrollBar()}, {QEvent::Paint});
+    TEventCounter text({f.Memo1->viewport()}, {QEvent::Paint});
+    int n = 0;
+    Pacing.Advance(1000, [&] {
+        if (++n % 7 == 0)
+            Frame(f, {"62", "2C"}, "(Status)");
+    });
+    EXPECT_GE(text.Count, 5);
+    EXPECT_EQ(bars.Count, 0);
+    EXPECT_EQ(vertical->maximum(), 0);
+
+    f.LabeledEdit1->selectAll();
+    QTest::keyClicks(f.LabeledEdit1, "200");
+    for (int i = 0; i < 100; ++i)
+        Frame(f, {"62", "2C"}, "(Status)");
+    Pacing.Advance(2 * PaintIntervalMs);
+    EXPECT_GT(vertical->maximum(), 0);
+    EXPECT_GT(bars.Count, 0);
 }
 
 TEST(DebugForm, RecordsWhileHiddenAndNotWhenUnchecked)
