@@ -7,7 +7,6 @@
 
 #include <QScopedValueRollback>
 #include <algorithm>
-#include <array>
 
 namespace ostan {
 
@@ -22,22 +21,6 @@ const QString& TextPowerLost()
 {
     static const QString t = QStringLiteral("Питание адатпера было отключено.\rНеобходимо заново выбрать прибор.");
     return t;
-}
-
-// A byte's text in the log, made once for each value: the log takes one at
-// every byte received, and a shared text costs no allocation.
-const QString& HexByte(uint8_t B)
-{
-    static const std::array<QString, 256> texts = [] {
-        static const char digits[] = "0123456789ABCDEF";
-        std::array<QString, 256> t;
-        for (size_t b = 0; b < t.size(); ++b) {
-            const QChar text[3] = {QLatin1Char(digits[b >> 4]), QLatin1Char(digits[b & 0x0F]), QLatin1Char('.')};
-            t[b] = QString(text, 3);
-        }
-        return t;
-    }();
-    return texts[B];
 }
 
 } // namespace
@@ -129,11 +112,20 @@ void TAdapterLink::VaComm1RxChar()
         RxQueue.append(text);
     }
     try {
+        // The bytes are logged a run at a time: those of a frame before what
+        // the frame does (which may enter here again), the rest at the end.
+        qsizetype logFrom = RxQueueHead;
         while (RxQueueHead < RxQueue.size()) {
             const uint8_t b = static_cast<uint8_t>(RxQueue.at(RxQueueHead));
             ++RxQueueHead;
-            RxByte(b);
+            const TRxFrame frame = Rx.Feed(b);
+            if (frame.Type == TRxFrame::None)
+                continue;
+            LogReceived(logFrom);
+            FrameComplete(frame);
+            logFrom = RxQueueHead; // a call entered meanwhile took its own bytes
         }
+        LogReceived(logFrom);
     } catch (...) {
         // The program is on its way to the exception handler, which ends it;
         // the bytes not handled are dropped.
@@ -151,31 +143,35 @@ void TAdapterLink::Log(const QString& Label)
         Host.AddLogText(Label, false);
 }
 
-void TAdapterLink::RxByte(uint8_t B)
+void TAdapterLink::LogReceived(qsizetype From)
 {
-    if (Host.LogExists())
-        Host.AddLogText(HexByte(B), true);
+    if (From < RxQueueHead && Host.LogExists()) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(RxQueue.constData());
+        Host.AddLogBytes({bytes + From, static_cast<size_t>(RxQueueHead - From)});
+    }
+}
 
-    const TRxFrame frame = Rx.Feed(B);
-    switch (frame.Type) {
+void TAdapterLink::FrameComplete(const TRxFrame& Frame)
+{
+    switch (Frame.Type) {
     case TRxFrame::None:
         return;
     case TRxFrame::Init:
     case TRxFrame::Echo:
-        if (frame.CheckOk) {
-            Log(frame.Type == TRxFrame::Init ? QStringLiteral("(Init)") : QStringLiteral("(Echo)"));
+        if (Frame.CheckOk) {
+            Log(Frame.Type == TRxFrame::Init ? QStringLiteral("(Init)") : QStringLiteral("(Echo)"));
             MarkLinkActive();
         }
         return;
     case TRxFrame::Status:
-        if (frame.CheckOk) {
+        if (Frame.CheckOk) {
             Log(QStringLiteral("(Status)"));
-            ShowAdapterStatus(frame.Value);
+            ShowAdapterStatus(Frame.Value);
         }
         MarkLinkActive(); // a status frame counts as activity even with a bad check
         return;
     case TRxFrame::DeviceId:
-        if (frame.CheckOk) {
+        if (Frame.CheckOk) {
             Log(QStringLiteral("(Device ID)"));
             if (Host.AutoSelectOn())
                 Host.AutoSelectByDeviceId();

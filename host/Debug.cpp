@@ -130,6 +130,14 @@ void TDebugForm::AddText(const QString& Text, bool SameLine)
     ScheduleFlush();
 }
 
+void TDebugForm::AddBytes(std::span<const uint8_t> Bytes)
+{
+    if (!Lines.Recording || Bytes.empty())
+        return;
+    Lines.AddBytes(Bytes);
+    ScheduleFlush();
+}
+
 void TDebugForm::StartNewLine()
 {
     Lines.StartNewLine();

@@ -30,6 +30,8 @@ public:
     // Memo1 catches up within FlushIntervalMs while the window is shown, and
     // when it is shown again.
     void AddText(const QString& Text, bool SameLine);
+    // AddText(TLogLines::ByteText(b), true) for each byte, a run at a time.
+    void AddBytes(std::span<const uint8_t> Bytes);
     void StartNewLine();
 
     // The main window's "Режим отладки": place the window at the plug-in

@@ -88,7 +88,7 @@ TEST(DebugForm, ViewFollowsTheLinesThroughAppendsClearsAndTheLimit)
 
 // A full-rate stream with the window shown: Memo1 changes only as the window
 // is about to paint, at most once per interval, and then holds exactly what
-// the lines recorded text by text hold; the last text shows within an
+// lines fed text by text (each byte's own) hold; the last text shows within an
 // interval. The limit typed key by key meanwhile applies at each key.
 TEST(DebugForm, ABurstReachesMemo1OncePerIntervalExactlyAsRecorded)
 {
@@ -109,15 +109,19 @@ TEST(DebugForm, ABurstReachesMemo1OncePerIntervalExactlyAsRecorded)
         // Memo1 as the last pass left it.
         if (!Changes.empty() && Changes.back() == Pacing.Clock.Now - 1 && f.Memo1->toPlainText() != Expected.Text())
             ++Mismatches;
+        std::vector<uint8_t> run; // the receive machine logs runs of bytes
         for (int i = 0; i < 12; ++i, ++Sent) { // a millisecond of the line
-            const QString Byte = QStringLiteral("%1.").arg((Sent * 37) & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
-            f.AddText(Byte, true);
-            Expected.AddText(Byte, true);
+            const auto b = static_cast<uint8_t>(Sent * 37);
+            run.push_back(b);
+            Expected.AddText(QStringLiteral("%1.").arg(b, 2, 16, QLatin1Char('0')).toUpper(), true);
             if (Sent % 20 == 19 && Sent % 140 != 139) { // now and then a frame without a label
+                f.AddBytes(run);
+                run.clear();
                 f.AddText(QStringLiteral("(Data)"), false);
                 Expected.AddText(QStringLiteral("(Data)"), false);
             }
         }
+        f.AddBytes(run);
         if (Pacing.Clock.Now % 1000 == 450) {
             f.LabeledEdit1->selectAll();
             QTest::keyClicks(f.LabeledEdit1, "20");

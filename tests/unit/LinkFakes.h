@@ -5,6 +5,7 @@
 // framework here).
 #include "AdapterLink.h"
 #include "FakeClock.h"
+#include "LogLines.h"
 #include "Ticks.h"
 
 #include <QByteArray>
@@ -164,6 +165,11 @@ public:
     bool SoundOn() const override { return Sound; }
     bool AutoSelectOn() const override { return AutoSelect; }
     bool LogExists() const override { return Log; }
+    void AddLogBytes(std::span<const uint8_t> Bytes) override
+    {
+        for (const uint8_t b : Bytes)
+            AddLogText(TLogLines::ByteText(b), true);
+    }
     void AddLogText(const QString& Text, bool SameLine) override
     {
         LogLine += Text;
