@@ -1,5 +1,7 @@
 #include "Debug.h"
 
+#include "SteadyScrollBar.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -8,51 +10,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-#include <utility>
-
 namespace ostan {
-
-namespace {
-
-// The text view sets its scroll bars' page step at every change of the
-// document's size, and a scroll bar repaints at each such call, even with
-// the step it had (the vertical one's step is the number of lines shown, so
-// it changes with every line while all of them fit, and then the slider
-// fills the groove whatever the step). At the paint pace, with the log's
-// lines coming and going, those repaints cost more than the text: this one
-// repaints for a step only when the step changed and the range is not empty
-// (range and value changes repaint as ever).
-class TSteadyScrollBar : public QScrollBar {
-public:
-    TSteadyScrollBar(Qt::Orientation Orientation, QWidget* Parent) : QScrollBar(Orientation, Parent)
-    {
-        setObjectName(Orientation == Qt::Vertical ? QStringLiteral("Memo1VScrollBar")
-                                                  : QStringLiteral("Memo1HScrollBar"));
-    }
-
-protected:
-    void sliderChange(SliderChange Change) override
-    {
-        if (Change == SliderStepsChange) {
-            const std::pair steps{singleStep(), pageStep()};
-            const bool same = steps == ShownSteps;
-            ShownSteps = steps;
-            if (same || minimum() == maximum())
-                return;
-        }
-        QScrollBar::sliderChange(Change);
-    }
-
-private:
-    std::pair<int, int> ShownSteps{-1, -1};
-};
-
-} // namespace
 
 TDebugForm::TDebugForm(QWidget* Parent)
     : QWidget(Parent, Qt::Window | Qt::WindowStaysOnTopHint)
@@ -73,6 +35,7 @@ TDebugForm::TDebugForm(QWidget* Parent)
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Its lines come and go at the paint pace; its scroll bars need not repaint for that.
     Memo1->setHorizontalScrollBar(new TSteadyScrollBar(Qt::Horizontal, Memo1));
     Memo1->setVerticalScrollBar(new TSteadyScrollBar(Qt::Vertical, Memo1));
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
