@@ -158,16 +158,12 @@ void TDebugForm::Flush()
 {
     View.CancelPaint();
     const QStringList& l = Lines.Lines();
-    // One edit of the document, so the view lays out and sizes its scroll
-    // bars once (its own setPlainText clears, inserts and resets formats).
-    QTextCursor edit(Memo1->document());
     QString text;
-    if (ShownGeneration != Lines.Generation() || l.size() < ShownLines) {
-        edit.select(QTextCursor::Document); // lines went: the whole text anew
-        text = Lines.Text();
+    const bool anew = ShownGeneration != Lines.Generation() || l.size() < ShownLines;
+    if (anew) {
+        text = Lines.Text(); // lines went: the whole text anew
     } else {
         // Lines only grew since the last pass: append the difference.
-        edit.movePosition(QTextCursor::End);
         if (ShownLines > 0)
             text = l[ShownLines - 1].mid(ShownLastLength);
         for (int i = ShownLines; i < l.size(); ++i) {
@@ -176,9 +172,26 @@ void TDebugForm::Flush()
             text += l[i];
         }
     }
-    if (!text.isEmpty() || edit.hasSelection())
+    if (anew || !text.isEmpty()) {
+        // One edit of the document, so the view lays it out and sizes its
+        // scroll bars once (its own setPlainText clears, inserts and resets
+        // formats). Within an edit block a cursor that moves leaves its x to
+        // be found when needed instead of laying out its line at each move.
+        QTextCursor edit(Memo1->document());
+        edit.beginEditBlock();
+        if (anew)
+            edit.select(QTextCursor::Document);
+        else
+            edit.movePosition(QTextCursor::End);
         edit.insertText(text);
-    Memo1->moveCursor(QTextCursor::End);
+        edit.endEditBlock();
+    }
+    // The view's cursor stays at the end as text goes in there; moving it
+    // anew would lay out its line once more.
+    if (Memo1->textCursor().atEnd())
+        Memo1->ensureCursorVisible();
+    else
+        Memo1->moveCursor(QTextCursor::End);
     ShownGeneration = Lines.Generation();
     ShownLines = static_cast<int>(l.size());
     ShownLastLength = l.isEmpty() ? 0 : static_cast<int>(l.last().size());
