@@ -23,13 +23,6 @@ const QString& TextPowerLost()
     return t;
 }
 
-QString HexByte(uint8_t B)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    const QChar text[3] = {QLatin1Char(digits[B >> 4]), QLatin1Char(digits[B & 0x0F]), QLatin1Char('.')};
-    return QString(text, 3);
-}
-
 } // namespace
 
 TAdapterLink::TAdapterLink(ISerialPort& P, ILinkTimer& T, ILinkHost& H)
@@ -119,11 +112,20 @@ void TAdapterLink::VaComm1RxChar()
         RxQueue.append(text);
     }
     try {
+        // The bytes are logged a run at a time: those of a frame before what
+        // the frame does (which may enter here again), the rest at the end.
+        qsizetype logFrom = RxQueueHead;
         while (RxQueueHead < RxQueue.size()) {
             const uint8_t b = static_cast<uint8_t>(RxQueue.at(RxQueueHead));
             ++RxQueueHead;
-            RxByte(b);
+            const TRxFrame frame = Rx.Feed(b);
+            if (frame.Type == TRxFrame::None)
+                continue;
+            LogReceived(logFrom);
+            FrameComplete(frame);
+            logFrom = RxQueueHead; // a call entered meanwhile took its own bytes
         }
+        LogReceived(logFrom);
     } catch (...) {
         // The program is on its way to the exception handler, which ends it;
         // the bytes not handled are dropped.
@@ -141,31 +143,35 @@ void TAdapterLink::Log(const QString& Label)
         Host.AddLogText(Label, false);
 }
 
-void TAdapterLink::RxByte(uint8_t B)
+void TAdapterLink::LogReceived(qsizetype From)
 {
-    if (Host.LogExists())
-        Host.AddLogText(HexByte(B), true);
+    if (From < RxQueueHead && Host.LogExists()) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(RxQueue.constData());
+        Host.AddLogBytes({bytes + From, static_cast<size_t>(RxQueueHead - From)});
+    }
+}
 
-    const TRxFrame frame = Rx.Feed(B);
-    switch (frame.Type) {
+void TAdapterLink::FrameComplete(const TRxFrame& Frame)
+{
+    switch (Frame.Type) {
     case TRxFrame::None:
         return;
     case TRxFrame::Init:
     case TRxFrame::Echo:
-        if (frame.CheckOk) {
-            Log(frame.Type == TRxFrame::Init ? QStringLiteral("(Init)") : QStringLiteral("(Echo)"));
+        if (Frame.CheckOk) {
+            Log(Frame.Type == TRxFrame::Init ? QStringLiteral("(Init)") : QStringLiteral("(Echo)"));
             MarkLinkActive();
         }
         return;
     case TRxFrame::Status:
-        if (frame.CheckOk) {
+        if (Frame.CheckOk) {
             Log(QStringLiteral("(Status)"));
-            ShowAdapterStatus(frame.Value);
+            ShowAdapterStatus(Frame.Value);
         }
         MarkLinkActive(); // a status frame counts as activity even with a bad check
         return;
     case TRxFrame::DeviceId:
-        if (frame.CheckOk) {
+        if (Frame.CheckOk) {
             Log(QStringLiteral("(Device ID)"));
             if (Host.AutoSelectOn())
                 Host.AutoSelectByDeviceId();
@@ -223,10 +229,16 @@ void TAdapterLink::PortHungUp()
 
 void TAdapterLink::DeviceActiveTimerTimer()
 {
-    if (Supervision.TimerTick())
-        UpdateLinkState();
-    else
+    switch (Supervision.TimerTick()) {
+    case TLinkSupervisor::TTick::Early:
+        return;
+    case TLinkSupervisor::TTick::Silent:
         Rx.DropFrame();
+        return;
+    case TLinkSupervisor::TTick::Down:
+        UpdateLinkState();
+        return;
+    }
 }
 
 void TAdapterLink::UpdateLinkState()

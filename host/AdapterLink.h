@@ -14,6 +14,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace ostan {
 
@@ -30,6 +31,9 @@ public:
     virtual bool AutoSelectOn() const = 0;   // the check of "&Автовыбор прибора"
     virtual bool LogExists() const = 0;      // the traffic log window exists
     virtual void AddLogText(const QString& Text, bool SameLine) = 0;
+    // Each byte's text on the current line, in turn (AddLogText of the
+    // byte's text with SameLine true).
+    virtual void AddLogBytes(std::span<const uint8_t> Bytes) = 0;
     // Indicators, status panel text, action states or the heartbeat changed.
     virtual void LinkViewChanged() = 0;
 };
@@ -119,7 +123,10 @@ public:
     void ResetIndicators();
 
 private:
-    void RxByte(uint8_t B);
+    // Acts on a frame the receiver completed.
+    void FrameComplete(const TRxFrame& Frame);
+    // Logs RxQueue's bytes from From to the head.
+    void LogReceived(qsizetype From);
     void Log(const QString& Label);
     void DataFrameComplete();
     void Light(uint8_t Value, uint8_t Mask, Indicator Lbl, IndicatorColor Color);

@@ -1,5 +1,7 @@
 #include "Debug.h"
 
+#include "SteadyScrollBar.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -8,7 +10,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace ostan {
@@ -32,11 +35,15 @@ TDebugForm::TDebugForm(QWidget* Parent)
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Its lines come and go at the paint pace; its scroll bars need not repaint for that.
+    Memo1->setHorizontalScrollBar(new TSteadyScrollBar(Qt::Horizontal, Memo1));
+    Memo1->setVerticalScrollBar(new TSteadyScrollBar(Qt::Vertical, Memo1));
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setUndoRedoEnabled(false);
     QFont mf(QStringLiteral("Arial"));
     mf.setPixelSize(11);
+    mf.setStyleStrategy(QFont::PreferNoShaping);
     Memo1->setFont(mf);
 
     Button1 = new QPushButton(QStringLiteral("Очистить"), this);
@@ -83,6 +90,14 @@ void TDebugForm::AddText(const QString& Text, bool SameLine)
     if (!Lines.Recording)
         return;
     Lines.AddText(Text, SameLine);
+    ScheduleFlush();
+}
+
+void TDebugForm::AddBytes(std::span<const uint8_t> Bytes)
+{
+    if (!Lines.Recording || Bytes.empty())
+        return;
+    Lines.AddBytes(Bytes);
     ScheduleFlush();
 }
 
@@ -143,24 +158,40 @@ void TDebugForm::Flush()
 {
     View.CancelPaint();
     const QStringList& l = Lines.Lines();
-    if (ShownGeneration != Lines.Generation() || l.size() < ShownLines) {
-        Memo1->setPlainText(Lines.Text());
+    QString text;
+    const bool anew = ShownGeneration != Lines.Generation() || l.size() < ShownLines;
+    if (anew) {
+        text = Lines.Text(); // lines went: the whole text anew
     } else {
         // Lines only grew since the last pass: append the difference.
-        QString tail;
         if (ShownLines > 0)
-            tail = l[ShownLines - 1].mid(ShownLastLength);
+            text = l[ShownLines - 1].mid(ShownLastLength);
         for (int i = ShownLines; i < l.size(); ++i) {
             if (i > 0)
-                tail += QLatin1Char('\n');
-            tail += l[i];
-        }
-        if (!tail.isEmpty()) {
-            Memo1->moveCursor(QTextCursor::End);
-            Memo1->insertPlainText(tail);
+                text += QLatin1Char('\n');
+            text += l[i];
         }
     }
-    Memo1->moveCursor(QTextCursor::End);
+    if (anew || !text.isEmpty()) {
+        // One edit of the document, so the view lays it out and sizes its
+        // scroll bars once (its own setPlainText clears, inserts and resets
+        // formats). Within an edit block a cursor that moves leaves its x to
+        // be found when needed instead of laying out its line at each move.
+        QTextCursor edit(Memo1->document());
+        edit.beginEditBlock();
+        if (anew)
+            edit.select(QTextCursor::Document);
+        else
+            edit.movePosition(QTextCursor::End);
+        edit.insertText(text);
+        edit.endEditBlock();
+    }
+    // The view's cursor stays at the end as text goes in there; moving it
+    // anew would lay out its line once more.
+    if (Memo1->textCursor().atEnd())
+        Memo1->ensureCursorVisible();
+    else
+        Memo1->moveCursor(QTextCursor::End);
     ShownGeneration = Lines.Generation();
     ShownLines = static_cast<int>(l.size());
     ShownLastLength = l.isEmpty() ? 0 : static_cast<int>(l.last().size());

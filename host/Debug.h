@@ -5,6 +5,8 @@
 #include "PaintPacer.h"
 
 #include <QWidget>
+#include <cstdint>
+#include <span>
 
 class QCheckBox;
 class QLabel;
@@ -25,11 +27,13 @@ public:
     // most of a core.
     static constexpr int FlushIntervalMs = PaintIntervalMs;
 
-    // Called by the receive machine for every byte (SameLine true) and every
-    // frame label (SameLine false). Cheap: the lines take the text at once,
-    // Memo1 catches up within FlushIntervalMs while the window is shown, and
-    // when it is shown again.
+    // A byte's text (SameLine true) or a frame's label (SameLine false).
+    // Cheap: the lines take the text at once, Memo1 catches up within
+    // FlushIntervalMs while the window is shown, and when it is shown again.
     void AddText(const QString& Text, bool SameLine);
+    // AddText(TLogLines::ByteText(b), true) for each byte in turn: the
+    // receive machine hands over its bytes a run at a time.
+    void AddBytes(std::span<const uint8_t> Bytes);
     void StartNewLine();
 
     // The main window's "Режим отладки": place the window at the plug-in

@@ -13,38 +13,65 @@ constexpr uint32_t PowerLossGraceMs = 50;
 
 } // namespace
 
+void TLinkSupervisor::RestartPeriod()
+{
+    if (Timer.Enabled()) {
+        FPeriodNoted = true;
+        FPeriodFrom = GetTickCount();
+    } else {
+        FPeriodNoted = false;
+        Timer.Restart();
+    }
+}
+
+void TLinkSupervisor::StopTimer()
+{
+    FPeriodNoted = false;
+    Timer.SetEnabled(false);
+}
+
 bool TLinkSupervisor::MarkLinkActive()
 {
     FProgressPosition = (FProgressPosition + 1) % (ProgressMax + 1);
     FNoActivity = false;
-    Timer.Restart();
+    RestartPeriod();
     if (FLinkUp)
         return false;
     FLinkUp = true;
     return true;
 }
 
-bool TLinkSupervisor::TimerTick()
+TLinkSupervisor::TTick TLinkSupervisor::TimerTick()
 {
+    if (FPeriodNoted) {
+        FPeriodNoted = false;
+        const uint32_t since = TicksSince(FPeriodFrom, GetTickCount());
+        if (since < static_cast<uint32_t>(Timer.Interval())) {
+            Timer.TickIn(Timer.Interval() - static_cast<int>(since));
+            return TTick::Early;
+        }
+    }
     if (FNoActivity) {
-        Timer.SetEnabled(false);
+        StopTimer();
         FLinkUp = false;
-        return true;
+        return TTick::Down;
     }
     FNoActivity = true;
+    FPeriodNoted = false;
     Timer.Restart();
-    return false;
+    return TTick::Silent;
 }
 
 void TLinkSupervisor::ProbeSent()
 {
+    FPeriodNoted = false;
     Timer.Restart();
     FLinkUp = false;
 }
 
 void TLinkSupervisor::PortHungUp()
 {
-    Timer.SetEnabled(false);
+    StopTimer();
     FNoActivity = false;
     FLinkUp = false;
 }

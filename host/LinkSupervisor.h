@@ -15,6 +15,8 @@ public:
     virtual void SetEnabled(bool On) = 0;
     virtual bool Enabled() const = 0;
     virtual int Interval() const = 0;
+    // Enabled, the next tick Ms from now, then every Interval.
+    virtual void TickIn(int Ms) = 0;
     void Restart() { SetEnabled(false); SetEnabled(true); }
     std::function<void()> OnTimer; // set by TAdapterLink
 };
@@ -34,10 +36,13 @@ public:
     // A frame that counts as activity: the heartbeat moves and a full period
     // runs from now. True when this brought the link up.
     bool MarkLinkActive();
-    // The timer's tick. True when it declares the link down (the timer then
-    // stops); false when it only found the period silent, which drops a
-    // partial frame.
-    bool TimerTick();
+    enum class TTick {
+        Early,  // activity came within the period: the tick moved to its end
+        Silent, // the first silent period, which drops a partial frame
+        Down,   // the second: the link is down and the timer stopped
+    };
+    // The timer's tick.
+    TTick TimerTick();
     // The probe went out: a full period from now, the link counted down
     // until the echo comes.
     void ProbeSent();
@@ -51,7 +56,15 @@ public:
     bool NoteStatus(uint8_t Status, int AdapterFirmwareVersion, bool PluginActive);
 
 private:
+    // A full period from now. While the timer runs, only the time is noted
+    // (restarting a timer for every frame costs more than the frame); the
+    // tick that comes before the period's end moves on to it.
+    void RestartPeriod();
+    void StopTimer();
+
     ILinkTimer& Timer;
+    bool FPeriodNoted = false;
+    uint32_t FPeriodFrom = 0; // when the noted period began
     bool FLinkUp = false;
     bool FNoActivity = false;
     bool FPowerOn = false;

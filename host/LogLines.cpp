@@ -7,21 +7,51 @@ TLogLines::TLogLines()
 {
 }
 
+void TLogLines::WriteByteText(uint8_t B, QChar* Text)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    Text[0] = QLatin1Char(digits[B >> 4]);
+    Text[1] = QLatin1Char(digits[B & 0x0F]);
+    Text[2] = QLatin1Char('.');
+}
+
+QString TLogLines::ByteText(uint8_t B)
+{
+    QChar text[ByteTextLength];
+    WriteByteText(B, text);
+    return QString(text, ByteTextLength);
+}
+
 void TLogLines::AddText(const QString& Text, bool SameLine)
+{
+    if (Recording)
+        Append(Text.constData(), Text.size(), SameLine);
+}
+
+void TLogLines::AddBytes(std::span<const uint8_t> Bytes)
 {
     if (!Recording)
         return;
+    QChar text[ByteTextLength];
+    for (const uint8_t b : Bytes) {
+        WriteByteText(b, text);
+        Append(text, ByteTextLength, true);
+    }
+}
+
+void TLogLines::Append(const QChar* Text, qsizetype Length, bool SameLine)
+{
     if (LineEndPending) {
         StartNewLine();
         LineEndPending = false;
     } else if (SameLine && !LinesList.isEmpty() && !LinesList.last().isEmpty()
-               && LinesList.last().size() + Text.size() > MaxLineLength) {
+               && LinesList.last().size() + Length > MaxLineLength) {
         StartNewLine();
     }
     if (LinesList.isEmpty())
-        LinesList.append(Text);
+        LinesList.append(QString(Text, Length));
     else
-        LinesList.last().append(Text);
+        LinesList.last().append(Text, Length);
     if (!SameLine)
         LineEndPending = true;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <span>
 
 namespace ostan {
 
@@ -23,6 +24,11 @@ public:
     // would take the line past MaxLineLength starts a new one as well (a
     // label stays with its bytes).
     void AddText(const QString& Text, bool SameLine);
+    // What AddText(ByteText(b), true) records for each byte b in turn, for a
+    // run of received bytes at once.
+    void AddBytes(std::span<const uint8_t> Bytes);
+    // A received byte's text: two upper-case hexadecimal digits and a point.
+    static QString ByteText(uint8_t B);
     // Adds an empty line, or empties the log when it already holds MaxLines.
     void StartNewLine();
     // Empties the log, heading included; LineEndPending stays as it is.
@@ -44,6 +50,10 @@ public:
     int MaxLines = DefaultMaxLines;
 
 private:
+    static constexpr int ByteTextLength = 3;
+    static void WriteByteText(uint8_t B, QChar* Text);
+    void Append(const QChar* Text, qsizetype Length, bool SameLine);
+
     QStringList LinesList; // empty list: the log is empty
     uint64_t Gen = 0;
 };

@@ -435,6 +435,11 @@ void TMainForm::AddLogText(const QString& Text, bool SameLine)
     if (DebugForm)
         DebugForm->AddText(Text, SameLine);
 }
+void TMainForm::AddLogBytes(std::span<const uint8_t> Bytes)
+{
+    if (DebugForm)
+        DebugForm->AddBytes(Bytes);
+}
 
 // ---- what the adapter operations and the plug-in host reach ----
 

@@ -192,6 +192,7 @@ private:
     bool AutoSelectOn() const override;
     bool LogExists() const override;
     void AddLogText(const QString& Text, bool SameLine) override;
+    void AddLogBytes(std::span<const uint8_t> Bytes) override;
     void LinkViewChanged() override;
 
     void CreateActions();

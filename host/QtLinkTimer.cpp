@@ -2,23 +2,41 @@
 
 namespace ostan {
 
-TQtLinkTimer::TQtLinkTimer(int IntervalMs)
+TQtLinkTimer::TQtLinkTimer(int IntervalMs) : FInterval(IntervalMs)
 {
     Timer.setInterval(IntervalMs);
     QObject::connect(&Timer, &QTimer::timeout, [this] {
+        if (Shortened)
+            SetInterval(FInterval); // the next period from now is a full one
         if (OnTimer)
             OnTimer();
     });
+}
+
+void TQtLinkTimer::SetInterval(int Ms)
+{
+    FInterval = Ms;
+    Shortened = false;
+    Timer.setInterval(Ms);
 }
 
 void TQtLinkTimer::SetEnabled(bool On)
 {
     // Enabling a running timer leaves its period alone, as the toolkit's
     // timer component does; Restart() disables first.
-    if (On && !Timer.isActive())
+    if (On && !Timer.isActive()) {
+        if (Shortened)
+            SetInterval(FInterval);
         Timer.start();
-    else if (!On)
+    } else if (!On) {
         Timer.stop();
+    }
+}
+
+void TQtLinkTimer::TickIn(int Ms)
+{
+    Shortened = Ms != FInterval;
+    Timer.start(Ms);
 }
 
 } // namespace ostan

@@ -13,11 +13,14 @@ public:
 
     void SetEnabled(bool On) override;
     bool Enabled() const override { return Timer.isActive(); }
-    int Interval() const override { return Timer.interval(); }
-    void SetInterval(int Ms) { Timer.setInterval(Ms); }
+    int Interval() const override { return FInterval; }
+    void TickIn(int Ms) override;
+    void SetInterval(int Ms);
 
 private:
     QTimer Timer;
+    int FInterval;
+    bool Shortened = false; // the running period is TickIn's, not the interval
 };
 
 } // namespace ostan

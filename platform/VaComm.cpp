@@ -65,7 +65,13 @@ int BaudRateOfCode(int Code)
     }
 }
 
-TVaComm::TVaComm(QObject* Parent) : QObject(Parent) {}
+TVaComm::TVaComm(QObject* Parent) : QObject(Parent)
+{
+    Rest.setSingleShot(true);
+    Rest.setTimerType(Qt::PreciseTimer);
+    Rest.setInterval(RxRestMs);
+    connect(&Rest, &QTimer::timeout, this, &TVaComm::DataReady);
+}
 
 TVaComm::~TVaComm() { Close(); }
 
@@ -146,6 +152,7 @@ void TVaComm::Open()
 
 void TVaComm::Close()
 {
+    Rest.stop();
     if (Notifier) {
         Notifier->setEnabled(false);
         // Deleting a notifier from inside its own activation is not safe.
@@ -189,7 +196,17 @@ void TVaComm::DataReady()
     const unsigned generation = Generation;
     const qsizetype before = Pending.size();
     const bool alive = Drain();
-    if (Pending.size() > before) {
+    const bool arrived = Pending.size() > before;
+    if (alive) {
+        // Rest before the handler runs: a nested event loop inside it (a
+        // box, a wait) is served by the rest's end as by the notifier.
+        Notifier->setEnabled(!arrived);
+        if (arrived)
+            Rest.start();
+        else
+            Rest.stop();
+    }
+    if (arrived) {
         emit OnRxChar(static_cast<int>(Pending.size()));
         if (Fd < 0 || Generation != generation)
             return; // the handler closed or reopened the port

@@ -11,10 +11,19 @@
 // again and again. A hang-up (a read of 0 or an error: the adapter pulled out,
 // the other end of a pseudo-terminal closed) closes the port and raises
 // OnHangUp; nothing keeps polling a dead device.
+//
+// After an arrival the notifier rests for RxRestMs: a device writes in small
+// pieces (a UART's FIFO, a USB latency timer, the emulator every 2 ms), and a
+// wake-up of the event loop for each would cost more than the bytes. The
+// bytes wait in the kernel's buffer meanwhile; at the rest's end one read
+// takes them all (and sees a hang-up), and the notifier watches again once a
+// read finds nothing new. A hang-up empties the kernel's buffer, so bytes
+// that came within the rest before it are lost with it.
 #include "SerialPort.h"
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <memory>
 #include <stdexcept>
 
@@ -66,6 +75,12 @@ public:
     QByteArray ReadText() override;
     int ReadBufUsed() const override;
 
+    // Longest wait of a received byte before OnRxChar tells of it, beyond
+    // the event loop's own.
+    static constexpr int RxRestMs = 10;
+    // The notifier rests: bytes arrived within the last RxRestMs.
+    bool Resting() const { return Rest.isActive(); }
+
 signals:
     // Bytes have arrived; Count is how many were waiting.
     void OnRxChar(int Count);
@@ -73,6 +88,8 @@ signals:
     void OnHangUp();
 
 private:
+    // The notifier fired or the rest ended: reads what waits, raises
+    // OnRxChar for new bytes and rests, or watches again when nothing came.
     void DataReady();
     void HangUp();
     void LostDuringWrite();
@@ -85,6 +102,7 @@ private:
     unsigned Generation = 0; // counts opens, so late work can tell a new port
     int NotifierDepth = 0;   // inside the notifier's handler: delete it later
     std::unique_ptr<QSocketNotifier> Notifier;
+    QTimer Rest; // single shot: the notifier is off while it runs
     QByteArray Pending; // bytes read by the notifier but not yet taken
 };
 

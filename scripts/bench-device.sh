@@ -5,9 +5,11 @@
 #
 #   bench-device.sh [BUILD] [DEVICE] [SECONDS]     (defaults: build PIP_KARN7 20)
 #
-# Prints the program's share of one core, the bytes the adapter wrote against
-# the bytes the program read, and, for a panel whose timer puts a command on
-# the wire (the adapter's automatic switching kept off), that timer's period.
+# Prints the program's share of one core, how often it woke up, the bytes
+# the adapter wrote against the bytes the program read (the stream stopped at
+# the end, so what is still on its way is read before the count), and, for a
+# panel whose timer puts a command on the wire (the adapter's automatic
+# switching kept off), that timer's period.
 # The select command's payload shows which library the dialog chose (its
 # lengths), so a run whose typed caption went astray stands out.
 # BENCH_SECONDS sets the time too; OSTAN_PROGRAM runs another build of ostan
@@ -26,18 +28,24 @@ session_choose "$device"
 [ "${BENCH_LOG:-0}" = 0 ] || session_open_log
 sleep 2 # the panel is up and the stream has settled
 
-read -r sent0 dropped0 unread0 < <(session_stats)
+read -r sent0 dropped0 _ < <(session_stats)
 t0=$EPOCHREALTIME
 cpu0=$(session_cpu_ticks)
+wake0=$(session_wakeups)
 sleep "$seconds"
+wake1=$(session_wakeups)
 cpu1=$(session_cpu_ticks)
 t1=$EPOCHREALTIME
 [ -z "${BENCH_SCREENSHOT:-}" ] || import -window root "$BENCH_SCREENSHOT"
+# The program may hold the last few milliseconds back to read them in one go.
+session_send "stream off"
+sleep 0.5
 read -r sent1 dropped1 unread1 < <(session_stats)
 
 hz=$(getconf CLK_TCK)
 awk -v dev="$device" -v logwin="${BENCH_LOG:-0}" -v t0="$t0" -v t1="$t1" -v c0="$cpu0" -v c1="$cpu1" -v hz="$hz" \
-    -v s0="$sent0" -v s1="$sent1" -v d0="$dropped0" -v d1="$dropped1" -v u0="$unread0" -v u1="$unread1" '
+    -v w0="$wake0" -v w1="$wake1" \
+    -v s0="$sent0" -v s1="$sent1" -v d0="$dropped0" -v d1="$dropped1" -v u1="$unread1" '
   $2 == "cmd" && $3 == "04" { selected = $0; sub(/^[^ ]+ cmd 04 ?/, "", selected) }
   $2 == "cmd" && $3 == "08" && $1 >= t0 && $1 <= t1 {
     if (n > 0) { gap = $1 - last; sum += gap; if (gap > max) max = gap }
@@ -46,9 +54,11 @@ awk -v dev="$device" -v logwin="${BENCH_LOG:-0}" -v t0="$t0" -v t1="$t1" -v c0="
   END {
     elapsed = t1 - t0
     written = (s1 + d1) - (s0 + d0)
-    read = (s1 - u1) - (s0 - u0)
+    # Of the bytes written in the window (those waiting at its start are read first).
+    read = (s1 - u1) - s0
     printf "%s at the line rate for %.0f s, its panel shown, the log window %s: %.0f bytes/s\n", dev, elapsed, logwin != "0" ? "open" : "closed", written / elapsed
     printf "  CPU: %.1f %% of one core\n", 100 * (c1 - c0) / hz / elapsed
+    printf "  the program woke up %.0f times a second\n", (w1 - w0) / elapsed
     printf "  the program selected the device with: %s\n", selected
     printf "  bytes written %d, read %d (%.2f %%), %d waiting at the end, dropped by the line %d\n",
            written, read, written ? 100 * read / written : 100, u1, d1 - d0

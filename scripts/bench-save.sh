@@ -24,7 +24,7 @@ cp "$book" "$work/book.xlsx"
 before=$(stat -c %Y.%s "$work/book.xlsx")
 saved() { [ "$(stat -c %Y.%s "$work/book.xlsx")" != "$before" ]; }
 boxes() { grep -a '^box ' "$work/program.log"; }
-read -r sent0 dropped0 unread0 < <(session_stats)
+read -r sent0 dropped0 _ < <(session_stats)
 # Asked every 20 ms without waiting for the answers, which the log keeps with
 # their times, from before the dialog's Enter to half a second after the
 # save's end: the book changed, or a box came (the one a refused save shows).
@@ -41,13 +41,15 @@ done
 sleep 0.5
 kill $sampler
 t1=$EPOCHREALTIME
+# The program may hold the last few milliseconds back to read them in one go.
+session_send "stream off"
 sleep 1
 read -r sent1 dropped1 unread1 < <(session_stats)
-awk -v t0="$t0" -v t1="$t1" -v s0="$sent0" -v s1="$sent1" -v d0="$dropped0" -v d1="$dropped1" -v u0="$unread0" -v u1="$unread1" '
+awk -v t0="$t0" -v t1="$t1" -v s0="$sent0" -v s1="$sent1" -v d0="$dropped0" -v d1="$dropped1" -v u1="$unread1" '
   $2 == "stats" && $1 >= t0 && $1 <= t1 { if ($8 > max) max = $8 }
   END {
     written = (s1 + d1) - (s0 + d0)
-    read = (s1 - u1) - (s0 - u0)
+    read = (s1 - u1) - s0 # of the bytes written since the start (those waiting then are read first)
     printf "File > Save during %.1f s of streaming: bytes written %d, read %d (%.2f %%), dropped by the line %d\n",
            t1 - t0, written, read, written ? 100 * read / written : 100, d1 - d0
     printf "  most bytes waiting unread: %d, the longest gap between receive events about %.0f ms\n", max, 1000 * max / 11520

@@ -31,6 +31,7 @@
 #   session_wait PATTERN SECONDS the emulator log shows PATTERN
 #   session_stats                "sent dropped unread": bytes to the program
 #   session_cpu_ticks            the program's CPU time in clock ticks
+#   session_wakeups              how often its main thread has woken so far
 #   session_alive PID            the process runs (a zombie does not)
 #
 # Each wait ends at a sign that the step took effect, so its limit can be
@@ -305,3 +306,6 @@ session_stats() {
 }
 
 session_cpu_ticks() { awk '{print $14 + $15}' "/proc/$ostan/stat"; }
+
+# Times the program's main thread went to sleep and was woken.
+session_wakeups() { awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$ostan/status"; }

@@ -1,5 +1,5 @@
 // The traffic log window recording a full-rate stream: 115200 baud gives
-// 11,520 bytes a second, one AddText per byte and a label per data frame.
+// 11,520 bytes a second, logged in runs of bytes with a label per data frame.
 //
 // Paced benchmarks feed the bytes in real time from a 1 ms timer (as the
 // serial notifier would deliver them) for one second per iteration, with the
@@ -26,7 +26,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <array>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -38,17 +37,6 @@ namespace {
 constexpr int BytesPerSecond = 11520;
 constexpr int PacketLength = 20;
 constexpr int ChunkBytes = 12; // about 1 ms of the line
-
-const std::array<QString, 256>& HexTexts()
-{
-    static const std::array<QString, 256> t = [] {
-        std::array<QString, 256> a;
-        for (int i = 0; i < 256; ++i)
-            a[i] = QStringLiteral("%1.").arg(i, 2, 16, QLatin1Char('0')).toUpper();
-        return a;
-    }();
-    return t;
-}
 
 double CpuSeconds()
 {
@@ -63,18 +51,24 @@ struct Stream {
     TDebugForm* Form = nullptr;
     bool Labels = true;
     long Sent = 0;
+    std::vector<uint8_t> Run; // logged a run at a time, as the receive machine does
     void Feed(int Count)
     {
-        const auto& hex = HexTexts();
         for (int i = 0; i < Count; ++i, ++Sent) {
             const int pos = static_cast<int>(Sent % PacketLength);
             const uint8_t b = pos == 0 ? 0x5F : static_cast<uint8_t>(Sent * 37);
             if (!Form)
                 continue;
-            Form->AddText(hex[b], true);
-            if (pos == PacketLength - 1 && Labels)
+            Run.push_back(b);
+            if (pos == PacketLength - 1 && Labels) {
+                Form->AddBytes(Run);
+                Run.clear();
                 Form->AddText(QStringLiteral("(Data)"), false);
+            }
         }
+        if (Form)
+            Form->AddBytes(Run);
+        Run.clear();
     }
 };
 
@@ -90,7 +84,7 @@ std::unique_ptr<TDebugForm> MakeForm(bool Shown)
 void Paced(benchmark::State& State, bool WithLog, bool Shown, bool Labels)
 {
     auto form = WithLog ? MakeForm(Shown) : nullptr;
-    Stream s{form.get(), Labels};
+    Stream s{form.get(), Labels, 0, {}};
     std::vector<double> latencies;
     double cpu = 0, wall = 0;
     for (auto _ : State) {
@@ -140,7 +134,7 @@ void SimulatedSecond(benchmark::State& State, bool Labels)
     TPaintPacer& pacer = TPaintPacer::Instance();
     pacer.SetManualForTest(true);
     auto form = MakeForm(true);
-    Stream s{form.get(), Labels};
+    Stream s{form.get(), Labels, 0, {}};
     auto interval = [&](int Bytes) {
         for (int n = 0; n < Bytes; n += ChunkBytes)
             s.Feed(std::min(ChunkBytes, Bytes - n)); // one receive event

@@ -50,6 +50,7 @@ public:
     bool AutoSelectOn() const override { return false; }
     bool LogExists() const override { return false; }
     void AddLogText(const QString&, bool) override {}
+    void AddLogBytes(std::span<const uint8_t>) override {}
     void LinkViewChanged() override {}
 };
 

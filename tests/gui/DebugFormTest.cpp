@@ -1,4 +1,5 @@
 #include "Debug.h"
+#include "EventCounter.h"
 #include "ManualPacing.h"
 
 #include <QCheckBox>
@@ -7,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextDocument>
 #include <gtest/gtest.h>
@@ -86,7 +88,7 @@ TEST(DebugForm, ViewFollowsTheLinesThroughAppendsClearsAndTheLimit)
 
 // A full-rate stream with the window shown: Memo1 changes only as the window
 // is about to paint, at most once per interval, and then holds exactly what
-// the lines recorded text by text hold; the last text shows within an
+// lines fed text by text (each byte's own) hold; the last text shows within an
 // interval. The limit typed key by key meanwhile applies at each key.
 TEST(DebugForm, ABurstReachesMemo1OncePerIntervalExactlyAsRecorded)
 {
@@ -107,15 +109,19 @@ TEST(DebugForm, ABurstReachesMemo1OncePerIntervalExactlyAsRecorded)
         // Memo1 as the last pass left it.
         if (!Changes.empty() && Changes.back() == Pacing.Clock.Now - 1 && f.Memo1->toPlainText() != Expected.Text())
             ++Mismatches;
+        std::vector<uint8_t> run; // the receive machine logs runs of bytes
         for (int i = 0; i < 12; ++i, ++Sent) { // a millisecond of the line
-            const QString Byte = QStringLiteral("%1.").arg((Sent * 37) & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
-            f.AddText(Byte, true);
-            Expected.AddText(Byte, true);
+            const auto b = static_cast<uint8_t>(Sent * 37);
+            run.push_back(b);
+            Expected.AddText(QStringLiteral("%1.").arg(b, 2, 16, QLatin1Char('0')).toUpper(), true);
             if (Sent % 20 == 19 && Sent % 140 != 139) { // now and then a frame without a label
+                f.AddBytes(run);
+                run.clear();
                 f.AddText(QStringLiteral("(Data)"), false);
                 Expected.AddText(QStringLiteral("(Data)"), false);
             }
         }
+        f.AddBytes(run);
         if (Pacing.Clock.Now % 1000 == 450) {
             f.LabeledEdit1->selectAll();
             QTest::keyClicks(f.LabeledEdit1, "20");
@@ -135,6 +141,39 @@ TEST(DebugForm, ABurstReachesMemo1OncePerIntervalExactlyAsRecorded)
     EXPECT_EQ(f.Memo1->toPlainText(), Expected.Text());
     EXPECT_EQ(f.Log().Lines(), Expected.Lines());
     EXPECT_FALSE(f.FlushPending());
+}
+
+// Lines coming and going within the view repaint the text at the paint pace
+// but not the scroll bars, whose look does not change; once the lines
+// outgrow the view, the vertical bar shows it.
+TEST(DebugForm, ScrollBarsRepaintOnlyWhenTheirLookChanges)
+{
+    test::TManualPacing Pacing;
+    TDebugForm f;
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.LabeledEdit1->selectAll();
+    QTest::keyClicks(f.LabeledEdit1, "3");
+    Pacing.Advance(2 * PaintIntervalMs);
+    QScrollBar* vertical = f.Memo1->verticalScrollBar();
+    TEventCounter bars({vertical, f.Memo1->horizontalScrollBar()}, {QEvent::Paint});
+    TEventCounter text({f.Memo1->viewport()}, {QEvent::Paint});
+    int n = 0;
+    Pacing.Advance(1000, [&] {
+        if (++n % 7 == 0)
+            Frame(f, {"62", "2C"}, "(Status)");
+    });
+    EXPECT_GE(text.Count, 5);
+    EXPECT_EQ(bars.Count, 0);
+    EXPECT_EQ(vertical->maximum(), 0);
+
+    f.LabeledEdit1->selectAll();
+    QTest::keyClicks(f.LabeledEdit1, "200");
+    for (int i = 0; i < 100; ++i)
+        Frame(f, {"62", "2C"}, "(Status)");
+    Pacing.Advance(2 * PaintIntervalMs);
+    EXPECT_GT(vertical->maximum(), 0);
+    EXPECT_GT(bars.Count, 0);
 }
 
 TEST(DebugForm, RecordsWhileHiddenAndNotWhenUnchecked)

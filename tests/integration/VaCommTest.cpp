@@ -4,7 +4,10 @@
 #include "VaComm.h"
 
 #include <QFile>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <cerrno>
 #include <climits>
@@ -12,6 +15,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -29,14 +33,7 @@ protected:
     {
         ASSERT_TRUE(Store.IsValid());
         SetSystemSerialDevicesForTest([] { return QStringList(); });
-        Master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        ASSERT_GE(Master, 0);
-        ASSERT_EQ(::grantpt(Master), 0);
-        ASSERT_EQ(::unlockpt(Master), 0);
-        char name[PATH_MAX];
-        ASSERT_EQ(::ptsname_r(Master, name, sizeof name), 0);
-        SlavePath = QString::fromLocal8Bit(name);
-        Map(SlavePath, PtyPort);
+        OpenMaster();
 
         Comm.SetPortNum(PtyPort);
         Comm.SetBaudrate(br115200);
@@ -49,6 +46,19 @@ protected:
         CloseMaster();
         SetTickSourceForTest({});
         SetSystemSerialDevicesForTest({});
+    }
+
+    // A new pseudo-terminal behind COM7.
+    void OpenMaster()
+    {
+        Master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(Master, 0);
+        ASSERT_EQ(::grantpt(Master), 0);
+        ASSERT_EQ(::unlockpt(Master), 0);
+        char name[PATH_MAX];
+        ASSERT_EQ(::ptsname_r(Master, name, sizeof name), 0);
+        SlavePath = QString::fromLocal8Bit(name);
+        Map(SlavePath, PtyPort);
     }
 
     static void Map(const QString& Device, int Port)
@@ -80,6 +90,20 @@ protected:
                 got.append(buf, n);
         }
         return got;
+    }
+
+    void WriteMaster(const QByteArray& Bytes)
+    {
+        ASSERT_EQ(::write(Master, Bytes.constData(), static_cast<size_t>(Bytes.size())), Bytes.size());
+    }
+
+    // Waits without serving events until Count bytes are ready to be read:
+    // the pseudo-terminal hands the master's writes over a little later.
+    bool WaitUntilWaiting(int Count)
+    {
+        for (int rounds = 0; rounds < 5000 && Comm.ReadBufUsed() < Count; ++rounds)
+            ::usleep(1000);
+        return Comm.ReadBufUsed() >= Count;
     }
 
     speed_t MasterSpeed() const
@@ -309,4 +333,146 @@ TEST_F(VaCommTest, APortHeldByAnotherProcessIsAFailedOpen)
     ::waitpid(other, nullptr, 0);
     ::close(hold[0]);
     EXPECT_EQ(OpenError(Comm), "(opened)");
+}
+
+// The receive handler below runs Steps[n] at the n-th receive event (from
+// 0), after reading what waits; the notifier rests meanwhile.
+class VaCommRestTest : public VaCommTest {
+protected:
+    void SetUp() override
+    {
+        VaCommTest::SetUp();
+        QObject::connect(&Comm, &TVaComm::OnRxChar, [this] {
+            Got += Comm.ReadText();
+            RestingInHandler.push_back(Comm.Resting());
+            const size_t n = RxEvents.size() - 1;
+            if (n < Steps.size() && Steps[n])
+                Steps[n]();
+        });
+    }
+
+    void HangUpDuringTheRest(bool ReadAfter);
+
+    QByteArray Got;
+    std::vector<bool> RestingInHandler;
+    std::vector<std::function<void()>> Steps;
+};
+
+// The writes during the rest wait in the kernel, and the rest's end takes
+// them in one event, in order. A rest that finds nothing hands over to the
+// notifier, which sees the next write however long after it comes.
+TEST_F(VaCommRestTest, WritesDuringTheRestComeInOneEventAtItsEnd)
+{
+    Steps = {[&] {
+        WriteMaster("\x4E");
+        WriteMaster("\x62\x2C\x4E");
+        EXPECT_TRUE(WaitUntilWaiting(4));
+    }};
+    ASSERT_NO_THROW(Comm.Open());
+    WriteMaster("\x62\x2C");
+    ASSERT_TRUE(PumpUntil([&] { return RxEvents.size() >= 2; }, 20000));
+    EXPECT_EQ(RxEvents, (std::vector<int>{2, 4}));
+    EXPECT_EQ(Got, QByteArray("\x62\x2C\x4E\x62\x2C\x4E"));
+    EXPECT_EQ(RestingInHandler, (std::vector<bool>{true, true}));
+
+    ASSERT_TRUE(PumpUntil([&] { return !Comm.Resting(); }, 20000));
+    PumpUntil([] { return false; }, 3 * TVaComm::RxRestMs);
+    EXPECT_EQ(RxEvents.size(), 2u);
+    WriteMaster("\x74");
+    ASSERT_TRUE(PumpUntil([&] { return RxEvents.size() >= 3; }, 20000));
+    EXPECT_EQ(Got.right(1), QByteArray("\x74"));
+    EXPECT_EQ(HangUps, 0);
+}
+
+// A steady stream of small writes, as a device at the line rate sends: every
+// byte is read once and in order.
+TEST_F(VaCommRestTest, AStreamOfSmallWritesIsReadWhole)
+{
+    ASSERT_NO_THROW(Comm.Open());
+    QByteArray sent;
+    int writes = 0;
+    QTimer writer;
+    writer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&writer, &QTimer::timeout, [&] {
+        QByteArray piece;
+        for (int i = 0; i < 23; ++i)
+            piece += static_cast<char>((sent.size() + i) * 7);
+        WriteMaster(piece);
+        sent += piece;
+        if (++writes == 200)
+            writer.stop();
+    });
+    writer.start(1);
+    ASSERT_TRUE(PumpUntil([&] { return !writer.isActive() && Got.size() >= sent.size(); }, 30000));
+    EXPECT_EQ(Got, sent);
+    EXPECT_EQ(Comm.ReadBufUsed(), 0);
+}
+
+// The handler opens a nested event loop (a box, a wait): bytes that come
+// meanwhile reach it there.
+TEST_F(VaCommRestTest, ANestedLoopInTheHandlerReceives)
+{
+    Steps = {[&] {
+        WriteMaster("\x74\x1B\x6F");
+        EXPECT_TRUE(PumpUntil([&] { return RxEvents.size() >= 2; }, 20000));
+    }};
+    ASSERT_NO_THROW(Comm.Open());
+    WriteMaster("\x73\x1B\x68");
+    ASSERT_TRUE(PumpUntil([&] { return RxEvents.size() >= 2; }, 20000));
+    EXPECT_EQ(Got, QByteArray("\x73\x1B\x68\x74\x1B\x6F"));
+}
+
+// The other side hangs up while the notifier rests: the rest's end sees it,
+// once, and nothing keeps polling the dead port. ReadAfter: the handler
+// reads after the hang-up, which finds nothing and leaves it to the rest.
+void VaCommRestTest::HangUpDuringTheRest(bool ReadAfter)
+{
+    Steps = {[&] {
+        CloseMaster();
+        if (ReadAfter) {
+            EXPECT_EQ(Comm.ReadText(), QByteArray());
+        }
+    }};
+    ASSERT_NO_THROW(Comm.Open());
+    WriteMaster("\x62\x2C\x4E");
+    ASSERT_TRUE(PumpUntil([&] { return HangUps > 0; }, 20000));
+    EXPECT_FALSE(Comm.Active());
+    EXPECT_FALSE(Comm.Resting());
+    PumpUntil([] { return false; }, 3 * TVaComm::RxRestMs);
+    EXPECT_EQ(HangUps, 1);
+    EXPECT_EQ(RxEvents.size(), 1u);
+    EXPECT_EQ(Got, QByteArray("\x62\x2C\x4E"));
+    EXPECT_EQ(RestingInHandler, std::vector<bool>{true});
+}
+
+TEST_F(VaCommRestTest, HangUpDuringTheRestIsRaisedOnce) { HangUpDuringTheRest(false); }
+TEST_F(VaCommRestTest, HangUpDuringTheRestIsRaisedOnceAfterAReadFoundNothing) { HangUpDuringTheRest(true); }
+
+// Closed, or closed and opened again, during the rest: the old rest raises
+// nothing and the port opened again hears its own bytes.
+TEST_F(VaCommRestTest, ClosingDuringTheRestEndsIt)
+{
+    Steps = {[&] {
+                 WriteMaster("\x74"); // waits in the kernel; the close drops it
+                 Comm.Close();
+                 EXPECT_FALSE(Comm.Resting());
+             },
+             [&] {
+                 Comm.Close();
+                 Comm.Open(); // drops what waited; the new notifier watches
+                 EXPECT_FALSE(Comm.Resting());
+             }};
+    ASSERT_NO_THROW(Comm.Open());
+    WriteMaster("\x62\x2C\x4E");
+    ASSERT_TRUE(PumpUntil([&] { return !RxEvents.empty(); }, 20000));
+    PumpUntil([] { return false; }, 3 * TVaComm::RxRestMs);
+    EXPECT_EQ(RxEvents.size(), 1u);
+
+    ASSERT_NO_THROW(Comm.Open());
+    WriteMaster("\x73\x1B\x68");
+    ASSERT_TRUE(PumpUntil([&] { return RxEvents.size() >= 2; }, 20000));
+    WriteMaster("\x74\x1B\x6F");
+    ASSERT_TRUE(PumpUntil([&] { return RxEvents.size() >= 3; }, 20000));
+    EXPECT_EQ(Got, QByteArray("\x62\x2C\x4E\x73\x1B\x68\x74\x1B\x6F"));
+    EXPECT_EQ(HangUps, 0);
 }

@@ -5,6 +5,7 @@
 // framework here).
 #include "AdapterLink.h"
 #include "FakeClock.h"
+#include "LogLines.h"
 #include "Ticks.h"
 
 #include <QByteArray>
@@ -72,12 +73,21 @@ public:
 
     void SetEnabled(bool Enable) override
     {
-        if (Enable && !On)
+        if (Enable && !On) {
             Since = Clock.Now;
+            ++Starts;
+        }
         On = Enable;
     }
     bool Enabled() const override { return On; }
     int Interval() const override { return IntervalMs; }
+    void TickIn(int Ms) override
+    {
+        On = true;
+        Since = Clock.Now + static_cast<uint32_t>(Ms) - static_cast<uint32_t>(IntervalMs);
+        ++Starts;
+    }
+    int Starts = 0; // a period started: enabled, restarted or a tick moved
 
     // Moves the clock on by Ms, firing on the way.
     void Advance(uint32_t Ms)
@@ -109,6 +119,7 @@ public:
     void SetEnabled(bool E) override { On = E; }
     bool Enabled() const override { return On; }
     int Interval() const override { return 1600; }
+    void TickIn(int) override { On = true; }
     bool On = false;
 };
 
@@ -154,6 +165,11 @@ public:
     bool SoundOn() const override { return Sound; }
     bool AutoSelectOn() const override { return AutoSelect; }
     bool LogExists() const override { return Log; }
+    void AddLogBytes(std::span<const uint8_t> Bytes) override
+    {
+        for (const uint8_t b : Bytes)
+            AddLogText(TLogLines::ByteText(b), true);
+    }
     void AddLogText(const QString& Text, bool SameLine) override
     {
         LogLine += Text;

@@ -67,6 +67,41 @@ TEST_F(LinkTest, SilenceTakesTheLinkDownAfterTwoPeriods)
     EXPECT_TRUE(Link.View().AdpResetEnabled);
 }
 
+// Frames keep the link up without a timer restart each: the tick that comes
+// before a period's end moves on to it, so the silent ticks still come
+// exactly one and two periods after the last frame.
+TEST_F(LinkTest, AStreamOfFramesMovesTheTickToThePeriodsEnd)
+{
+    Feed({0x73, 0x1B, 0x68});
+    const int starts = Timer.Starts;
+    for (int t = 0; t < 5000; t += 10) {
+        Timer.Advance(10);
+        Feed(Status(0x2C));
+    }
+    EXPECT_TRUE(Link.Supervisor().LinkUp());
+    EXPECT_FALSE(Link.Supervisor().NoActivity());
+    EXPECT_LE(Timer.Starts - starts, 5000 / 1600 + 1); // once a period, not once a frame
+    Feed({0x62, 0x2C});
+    Timer.Advance(1599);
+    EXPECT_FALSE(Link.Supervisor().NoActivity());
+    EXPECT_EQ(Link.Receiver().RxCount(), 2);
+    Timer.Advance(1);
+    EXPECT_TRUE(Link.Supervisor().NoActivity());
+    EXPECT_EQ(Link.Receiver().RxCount(), 0);
+    Timer.Advance(1599);
+    EXPECT_TRUE(Link.Supervisor().LinkUp());
+    Timer.Advance(1);
+    EXPECT_FALSE(Link.Supervisor().LinkUp());
+    EXPECT_FALSE(Timer.Enabled());
+
+    // A frame right after the link went down starts a full period at once.
+    Feed(Status(0x2C));
+    Timer.Advance(1599);
+    EXPECT_FALSE(Link.Supervisor().NoActivity());
+    Timer.Advance(1);
+    EXPECT_TRUE(Link.Supervisor().NoActivity());
+}
+
 TEST_F(LinkTest, HeartbeatMovesOnEachActivityAndStartsOver)
 {
     std::vector<int> seen;
@@ -189,4 +224,16 @@ TEST(QtLinkTimer, DrivesTheSupervisionOnTheEventLoop)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !link.Supervisor().LinkUp(); }, 5000));
     EXPECT_FALSE(timer.Enabled());
     EXPECT_EQ(link.View().StatusPanelText, "Нет связи");
+
+    // A tick moved to a period's end keeps the timer's interval.
+    timer.SetInterval(1600);
+    int ticks = 0;
+    timer.OnTimer = [&] { ++ticks; };
+    timer.TickIn(1);
+    EXPECT_TRUE(timer.Enabled());
+    EXPECT_EQ(timer.Interval(), 1600);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > 0; }, 5000));
+    EXPECT_TRUE(timer.Enabled());
+    EXPECT_EQ(timer.Interval(), 1600);
+    timer.OnTimer = nullptr;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace ostan;
 
 namespace {
@@ -125,4 +127,52 @@ TEST(LogLines, UnlabelledBytesBreakTheLineAtItsLengthBound)
     EXPECT_LE(L.Lines().size(), L.MaxLines);
     for (const QString& line : L.Lines())
         EXPECT_LE(line.size(), TLogLines::MaxLineLength);
+}
+
+// Runs of bytes record exactly what the per-byte texts would, whatever the
+// runs' lengths: across line starts, the line-length bound, the limit's
+// emptying, "Очистить" and recording switched off.
+TEST(LogLines, ARunOfBytesRecordsAsEachByteWould)
+{
+    EXPECT_EQ(TLogLines::ByteText(0x00), "00.");
+    EXPECT_EQ(TLogLines::ByteText(0x5F), "5F.");
+    EXPECT_EQ(TLogLines::ByteText(0xAB), "AB.");
+    for (const char* limit : {"3", "14", "1"}) {
+        for (const size_t run : {size_t(1), size_t(7), size_t(400)}) {
+            SCOPED_TRACE(std::string(limit) + " lines, runs of " + std::to_string(run));
+            TLogLines perByte, byRuns;
+            perByte.SetMaxLinesText(QString::fromLatin1(limit));
+            byRuns.SetMaxLinesText(QString::fromLatin1(limit));
+            std::vector<uint8_t> pending;
+            auto flush = [&] {
+                for (size_t i = 0; i < pending.size(); i += run) {
+                    const size_t n = std::min(run, pending.size() - i);
+                    byRuns.AddBytes({pending.data() + i, n});
+                }
+                pending.clear();
+            };
+            for (int i = 0; i < 5000; ++i) {
+                const auto b = static_cast<uint8_t>(i * 37 + i / 256);
+                perByte.AddText(TLogLines::ByteText(b), true);
+                pending.push_back(b);
+                if (i % 23 == 22 && i % 1000 < 600) { // labelled frames, then a stretch without labels
+                    flush();
+                    perByte.AddText("(Data)", false);
+                    byRuns.AddText("(Data)", false);
+                }
+                if (i == 2500) {
+                    flush();
+                    perByte.Clear();
+                    byRuns.Clear();
+                }
+                if (i == 3000 || i == 3100) {
+                    flush();
+                    perByte.Recording = byRuns.Recording = i == 3100;
+                }
+            }
+            flush();
+            EXPECT_EQ(byRuns.Lines(), perByte.Lines());
+            EXPECT_EQ(byRuns.LineEndPending, perByte.LineEndPending);
+        }
+    }
 }
