@@ -61,4 +61,17 @@ QString ComputedText(double Value, int Decimals)
     return std::isfinite(Value) ? FixedText(Value, Decimals) : QStringLiteral("---");
 }
 
+QString TNumberText::Text() const
+{
+    switch (Form) {
+    case TForm::Fixed:
+        return FixedText(Value, Decimals);
+    case TForm::Computed:
+        return ComputedText(Value, Decimals);
+    case TForm::Integer:
+        break;
+    }
+    return QString::number(static_cast<qint64>(Value));
+}
+
 } // namespace ostan

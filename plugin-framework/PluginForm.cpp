@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -40,8 +41,11 @@ TFlagLabels::TFlagLabels(QWidget* Form, std::span<const TFlagDef> Table) : Table
     }
 }
 
-void TFlagLabels::Show(uint8_t Value) const
+void TFlagLabels::Show(uint8_t Value)
 {
+    if (Shown == Value)
+        return;
+    Shown = Value;
     for (size_t i = 0; i < Labels.size(); ++i)
         ShowFlag(Value, Table[i].Mask, Labels[i], QColor::fromRgba(Table[i].Color));
 }
@@ -162,19 +166,26 @@ void TPluginForm::GrowToFit(QWidget* W, int Width)
 
 void TPluginForm::HoldPainting()
 {
-    // The window the panel lives in changes when the program puts it into
-    // its placeholder.
-    if (PacedWindow != window()) {
-        PacedWindow = window();
-        TPaintPacer::Instance().Pace(this);
-        FShown.Pace();
-    }
+    // Called with every packet: the window is looked for again only after
+    // the program put the panel into its placeholder.
+    if (PacedWindow)
+        return;
+    PacedWindow = window();
+    TPaintPacer::Instance().Pace(this);
+    FShown.Pace();
 }
 
 void TPluginForm::resizeEvent(QResizeEvent* Event)
 {
     QWidget::resizeEvent(Event);
     PlaceComponents();
+}
+
+bool TPluginForm::event(QEvent* Event)
+{
+    if (Event->type() == QEvent::ParentChange)
+        PacedWindow.clear();
+    return QWidget::event(Event);
 }
 
 void TPluginForm::PlaceComponents()

@@ -4,7 +4,6 @@
 #include "CommonInterfacesImp.h"
 #include "CommonPlugInMethods.h"
 #include "NumSpin.h"
-#include "PanelText.h"
 #include "Profile.h"
 #include "SensorBlockTrend.h"
 
@@ -88,10 +87,10 @@ void TForm1::ProcessPacket()
     }
     case TypeConcentration: {
         ShowText(LType, QString::fromUtf8(TypeNames[TypeConcentration]));
-        ShowText(LConcentr, QString::number(R));
+        ShowInteger(LConcentr, R);
         ShowConcentrUnit(RawUnit);
         const double C = CalibrationConcentration() * R / CountsPerVolt;
-        ShowText(LConcentrGood, ComputedText(C, ConcDecimals));
+        ShowComputed(LConcentrGood, C, ConcDecimals);
         if (PluginChart && std::isfinite(C))
             PluginChart->AddValue0(C);
         break;
@@ -99,7 +98,7 @@ void TForm1::ProcessPacket()
     case TypeSensorVoltage: {
         ShowText(LType, QString::fromUtf8(TypeNames[TypeSensorVoltage]));
         const double U = Millivolts(R);
-        ShowText(LConcentr, FixedText(U / 1000.0, 3));
+        ShowFixed(LConcentr, U / 1000.0, 3);
         ShowConcentrUnit(VoltUnit);
         ShowText(LConcentrGood, QStringLiteral("0"));
         if (PluginChart)
@@ -111,9 +110,9 @@ void TForm1::ProcessPacket()
     case TypeDiffVoltage:
         ShowText(LType, QString::fromUtf8(TypeNames[TypeDiffVoltage]));
         DiffVoltage = Millivolts(R);
-        ShowText(LUpgs, FixedText(DiffVoltage, 1));
+        ShowFixed(LUpgs, DiffVoltage, 1);
         // A calibration concentration of 0 has no sensitivity: "---".
-        ShowText(LSensitiv, QuotientText(DiffVoltage, CalibrationConcentration(), 0));
+        ShowQuotient(LSensitiv, DiffVoltage, CalibrationConcentration(), 0);
         // A run of difference voltages adds one point, for its first.
         if (T != LastPacketType && PluginChart)
             PluginChart->AddValue1(ZeroVoltage + DiffVoltage);
@@ -121,11 +120,11 @@ void TForm1::ProcessPacket()
     case TypeZeroVoltage:
         ShowText(LType, QString::fromUtf8(TypeNames[TypeZeroVoltage]));
         ZeroVoltage = Millivolts(R);
-        ShowText(LUvozd, FixedText(ZeroVoltage / 1000.0, 3));
+        ShowFixed(LUvozd, ZeroVoltage / 1000.0, 3);
         break;
     case TypeTemperature:
         ShowText(LType, QString::fromUtf8(TypeNames[TypeTemperature]));
-        ShowText(LTemperature, QString::number(int(B4) - TemperatureOffset));
+        ShowInteger(LTemperature, int(B4) - TemperatureOffset);
         break;
     default:
         ShowText(LType, QString::fromUtf8(ReservedTypeName));
