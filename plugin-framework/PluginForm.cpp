@@ -2,6 +2,7 @@
 
 #include "Beep.h"
 #include "ButtonFace.h"
+#include "CachedPaint.h"
 #include "CommonInterfacesImp.h"
 #include "Image.h"
 #include "NumSpin.h"
@@ -133,6 +134,9 @@ void TPluginForm::FinishForm(const char* Library)
             I->hide();
     }
 
+    // A bar shows a packet's byte: a few positions, over and over.
+    for (QProgressBar* B : findChildren<QProgressBar*>())
+        CachePaintOf(B);
     for (QWidget* W : findChildren<QWidget*>())
         GrowToFit(W, TextFitWidth(W));
     for (QWidget* W : findChildren<QWidget*>()) {
