@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace ostan {
@@ -310,6 +311,122 @@ TChartLayout LayOutChart(const TChart& Chart, QSize Size, const QFontMetrics& Fm
         }
     }
     return L;
+}
+
+namespace {
+
+// The view is cut into columns this wide; in each, the rows a moved line
+// touches are painted again.
+constexpr int BandWidth = 8;
+
+// The columns of a view and, in each, the rows the lines added touch.
+class TBands {
+public:
+    explicit TBands(QSize Size) : Size(Size), Rows(size_t(std::max(0, (Size.width() + BandWidth - 1) / BandWidth))) {}
+
+    // An aliased line lights the pixels within half a pixel of its course;
+    // Pad takes in its width and the rounding.
+    void Add(const TChartLine& Line)
+    {
+        const double Pad = Line.Width / 2.0 + 2;
+        for (qsizetype i = 0; i + 1 < Line.Points.size(); ++i)
+            AddSegment(Line.Points[i], Line.Points[i + 1], Pad);
+        if (Line.Points.size() == 1)
+            AddSegment(Line.Points[0], Line.Points[0], Pad);
+    }
+
+    // Neighbouring columns go into one rectangle while that paints little
+    // more than they would alone: a region of many rectangles costs more
+    // to build and to clip to than the pixels it spares.
+    QRegion Region() const
+    {
+        QRegion R;
+        QRect Run;
+        qint64 RunArea = 0;
+        auto Close = [&] {
+            if (!Run.isEmpty())
+                R += Run & QRect(QPoint(0, 0), Size);
+            Run = QRect();
+            RunArea = 0;
+        };
+        for (size_t b = 0; b < Rows.size(); ++b) {
+            if (Rows[b].Top > Rows[b].Bottom) {
+                Close();
+                continue;
+            }
+            const QRect Column(int(b) * BandWidth, Rows[b].Top, BandWidth, Rows[b].Bottom - Rows[b].Top + 1);
+            const qint64 ColumnArea = qint64(Column.width()) * Column.height();
+            const QRect Joined = Run.isEmpty() ? Column : Run.united(Column);
+            if (!Run.isEmpty() && 4 * qint64(Joined.width()) * Joined.height() > 5 * (RunArea + ColumnArea))
+                Close();
+            Run = Run.isEmpty() ? Column : Joined;
+            RunArea += ColumnArea;
+        }
+        Close();
+        return R;
+    }
+
+private:
+    struct TRows {
+        int Top = std::numeric_limits<int>::max();
+        int Bottom = std::numeric_limits<int>::min();
+    };
+
+    void AddSegment(QPointF A, QPointF B, double Pad)
+    {
+        if (Rows.empty())
+            return;
+        if (A.x() > B.x())
+            std::swap(A, B);
+        const double Dx = B.x() - A.x();
+        // The course's height at X, within the segment.
+        auto YAt = [&](double X) {
+            if (Dx <= 0)
+                return A.y();
+            const double T = std::clamp((X - A.x()) / Dx, 0.0, 1.0);
+            return A.y() + T * (B.y() - A.y());
+        };
+        const int Last = int(Rows.size()) - 1;
+        const int First = std::clamp(int(std::floor((A.x() - Pad) / BandWidth)), 0, Last);
+        const int End = std::clamp(int(std::floor((B.x() + Pad) / BandWidth)), 0, Last);
+        for (int b = First; b <= End; ++b) {
+            const double Y0 = YAt(b * BandWidth - Pad);
+            const double Y1 = YAt((b + 1) * BandWidth + Pad);
+            const double Top = (Dx <= 0 ? std::min(A.y(), B.y()) : std::min(Y0, Y1)) - Pad;
+            const double Bottom = (Dx <= 0 ? std::max(A.y(), B.y()) : std::max(Y0, Y1)) + Pad;
+            TRows& R = Rows[size_t(b)];
+            R.Top = std::min(R.Top, int(std::clamp(std::floor(Top), -1.0, double(Size.height()))));
+            R.Bottom = std::max(R.Bottom, int(std::clamp(std::ceil(Bottom), -1.0, double(Size.height()))));
+        }
+    }
+
+    QSize Size;
+    std::vector<TRows> Rows;
+};
+
+} // namespace
+
+QRegion ChangedRegion(const TChartLayout& Old, const TChartLayout& New, QSize Size)
+{
+    const QRect All(QPoint(0, 0), Size);
+    if (Old.Plot != New.Plot || Old.GridY != New.GridY || Old.Texts != New.Texts)
+        return All;
+    TBands Bands(Size);
+    const size_t Both = std::min(Old.Lines.size(), New.Lines.size());
+    for (size_t i = 0; i < std::max(Old.Lines.size(), New.Lines.size()); ++i) {
+        if (i < Both && Old.Lines[i] == New.Lines[i])
+            continue;
+        if (i < Old.Lines.size())
+            Bands.Add(Old.Lines[i]);
+        if (i < New.Lines.size())
+            Bands.Add(New.Lines[i]);
+    }
+    const QRegion R = Bands.Region();
+    qint64 Area = 0;
+    for (const QRect& Rect : R)
+        Area += qint64(Rect.width()) * Rect.height();
+    // Most of the view: one rectangle is painted faster than many.
+    return 2 * Area > qint64(Size.width()) * Size.height() ? QRegion(All) : R;
 }
 
 } // namespace ostan

@@ -1,5 +1,7 @@
 #include "ChartView.h"
 
+#include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace ostan {
@@ -7,7 +9,10 @@ namespace ostan {
 TChartView::TChartView(QWidget* Parent) : QWidget(Parent)
 {
     Model.WidthSource = [this] { return width(); };
-    Model.OnChange = [this] { Marking.AskToPaint(); };
+    Model.OnChange = [this] {
+        Changed = true;
+        Marking.AskToPaint();
+    };
     setAutoFillBackground(true);
     QPalette P = palette();
     P.setColor(QPalette::Window, Qt::white);
@@ -25,9 +30,51 @@ TChartLayout TChartView::Layout() const
     return LayOutChart(Model, size(), fontMetrics());
 }
 
-void TChartView::paintEvent(QPaintEvent*)
+void TChartView::Mark()
 {
-    const TChartLayout L = Layout();
+    if (!isVisible()) {
+        // Shown again, it is painted whole.
+        MarkedValid = false;
+        return;
+    }
+    TChartLayout Now = Layout();
+    if (MarkedValid && MarkedSize == size())
+        update(ChangedRegion(Marked, Now, size()));
+    else
+        update();
+    Marked = std::move(Now);
+    MarkedSize = size();
+    MarkedValid = true;
+    Changed = false;
+}
+
+void TChartView::changeEvent(QEvent* Event)
+{
+    QWidget::changeEvent(Event);
+    // Texts that measure or look otherwise: the next marking paints all.
+    switch (Event->type()) {
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+        MarkedValid = false;
+        break;
+    default:
+        break;
+    }
+}
+
+void TChartView::paintEvent(QPaintEvent* Event)
+{
+    // A paint outside the pace (the window uncovered, a rendering) shows
+    // the chart as it stands; the marking then paints the rest.
+    if (MarkedValid && !Changed && MarkedSize == size())
+        Paint(Marked, Event->rect());
+    else
+        Paint(Layout(), Event->rect());
+}
+
+void TChartView::Paint(const TChartLayout& L, const QRect& Dirty)
+{
     if (L.Plot.isNull())
         return;
     QPainter Painter(this);
@@ -35,7 +82,8 @@ void TChartView::paintEvent(QPaintEvent*)
 
     Painter.setPen(QPen(QColor(0xD0, 0xD0, 0xD0), 0, Qt::DotLine));
     for (int Y : L.GridY)
-        Painter.drawLine(L.Plot.left(), Y, L.Plot.right(), Y);
+        if (Y >= Dirty.top() && Y <= Dirty.bottom())
+            Painter.drawLine(L.Plot.left(), Y, L.Plot.right(), Y);
     Painter.setPen(WindowText);
     Painter.drawRect(L.Plot.adjusted(0, 0, -1, -1));
 
@@ -44,7 +92,11 @@ void TChartView::paintEvent(QPaintEvent*)
         Painter.drawPolyline(Line.Points);
     }
     const QFont ViewFont = font();
+    // A glyph's ink may reach a little past its box.
+    const int Reach = fontMetrics().height() / 2;
     for (const TChartText& T : L.Texts) {
+        if (!T.Box.adjusted(-Reach, -Reach, Reach, Reach).intersects(Dirty))
+            continue;
         Painter.setPen(T.Ink.isValid() ? T.Ink : WindowText);
         QFont F = ViewFont;
         if (!T.Family.isEmpty())

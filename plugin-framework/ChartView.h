@@ -3,7 +3,9 @@
 // LayOutChart places it (axes, grid, every series in its colour, gaps at
 // null points). The chart's width is the widget's. A packet changes many
 // points; the widget is marked for painting once, right before the window
-// paints (TPaintPacer), not at every change.
+// paints (TPaintPacer), not at every change, and only where the layout
+// changed since its last marking (ChangedRegion): a trend moves its lines
+// and little else.
 #include "Chart.h"
 #include "ChartLayout.h"
 #include "PaintPacer.h"
@@ -27,10 +29,21 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
 
 private:
+    // Marks what changed since the last marking.
+    void Mark();
+    void Paint(const TChartLayout& L, const QRect& Dirty);
+
     TChart Model;
-    TPaintHook Marking{[this] { update(); }};
+    TPaintHook Marking{[this] { Mark(); }};
+    // The layout of the last marking, the size it was made for, and whether
+    // the chart is still as it was then.
+    TChartLayout Marked;
+    QSize MarkedSize;
+    bool MarkedValid = false;
+    bool Changed = false;
 };
 
 } // namespace ostan

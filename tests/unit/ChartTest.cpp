@@ -1,8 +1,12 @@
 #include "Chart.h"
 #include "ChartLayoutSupport.h"
 #include "ChartView.h"
+#include "ManualPacing.h"
 
 #include <QImage>
+#include <QPaintEvent>
+#include <QScreen>
+#include <QTest>
 #include <cmath>
 #include <limits>
 #include <gtest/gtest.h>
@@ -241,4 +245,60 @@ TEST(Chart, EndLabelsOfAnAxisAreWhole)
     EXPECT_TRUE(Texts.contains(QStringLiteral("4.80")));
     EXPECT_TRUE(Texts.contains(QStringLiteral("100")));
     EXPECT_EQ(ChartLayoutFaults(View).join(u'\n').toStdString(), "");
+}
+
+// A trend that moves its lines is painted again in bands round them, where
+// they were and where they go, and the screen then shows exactly what a
+// paint of the whole view shows. A change of anything else paints it whole.
+TEST(Chart, MovedLinesArePaintedInBandsThatLeaveTheScreenAsAWholePaintWould)
+{
+    test::TManualPacing Pacing;
+    TChartView View;
+    View.resize(400, 160);
+    TChart& C = View.Chart();
+    const auto [Sensor, Battery] =
+        SetUpTrend(C, {QStringLiteral("Uсенс., мВ"), 0, 100, 20, QStringLiteral("Uсенс."), Qt::red},
+                   {QStringLiteral("Аккум, В"), 4.8, 5.2, 0.1, QStringLiteral("Аккум."), Qt::blue, Qt::blue});
+    for (int x = 0; x < 100; ++x) {
+        Sensor->AddXY(x, 50 + 10 * std::sin(x / 9.0));
+        Battery->AddXY(x, 5.0);
+    }
+    TPaintPacer::Instance().Pace(&View);
+    View.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&View));
+    Pacing.Advance(2 * PaintIntervalMs);
+    struct TAreas : QObject {
+        qint64 Painted = 0;
+        bool eventFilter(QObject*, QEvent* E) override
+        {
+            if (E->type() == QEvent::Paint)
+                for (const QRect& R : static_cast<QPaintEvent*>(E)->region())
+                    Painted += qint64(R.width()) * R.height();
+            return false;
+        }
+    } Areas;
+    View.installEventFilter(&Areas);
+    const qint64 Whole = qint64(View.width()) * View.height();
+    auto Screen = [&] { return View.screen()->grabWindow(View.winId()).toImage().convertToFormat(QImage::Format_RGB32); };
+    for (int Step = 1; Step <= 6; ++Step) {
+        SCOPED_TRACE(Step);
+        Areas.Painted = 0;
+        for (int i = 0; i < 7; ++i) {
+            const double X = Sensor->XValueLast() + 1;
+            Sensor->Delete(0);
+            Sensor->AddXY(X, 50 + 10 * std::sin(X / 9.0));
+            Battery->Delete(0);
+            Battery->AddXY(X, Step == 4 ? 5.1 : 5.0);
+        }
+        if (Step == 6)
+            C.LeftAxis().SetMinMax(10, 110); // the labels move
+        Pacing.Advance(PaintIntervalMs);
+        EXPECT_GT(Areas.Painted, 0);
+        if (Step < 6) {
+            EXPECT_LT(Areas.Painted, Whole / 2);
+        } else {
+            EXPECT_EQ(Areas.Painted, Whole);
+        }
+        EXPECT_TRUE(Screen() == View.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    }
 }
