@@ -2,7 +2,10 @@
 
 #include <QBackingStore>
 #include <QEvent>
+#include <QGroupBox>
+#include <QHashFunctions>
 #include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QWidget>
@@ -36,10 +39,19 @@ bool ChangesLooks(QEvent::Type Type)
 
 } // namespace
 
-TCachedPaint::TCachedPaint(QWidget* W, std::function<int64_t()> LookOf)
-    : QObject(W), Widget(W), Look(std::move(LookOf))
+TCachedPaint::TCachedPaint(QWidget* W, std::function<int64_t()> LookOf, bool IsOpaque)
+    : QObject(W), Widget(W), Look(std::move(LookOf)), Opaque(IsOpaque)
 {
-    for (QWidget* A = W; A; A = A->parentWidget()) {
+    Watch();
+}
+
+void TCachedPaint::Watch()
+{
+    for (const QPointer<QWidget>& A : Ancestors)
+        if (A)
+            A->removeEventFilter(this);
+    Ancestors.clear();
+    for (QWidget* A = Widget; A; A = A->parentWidget()) {
         Ancestors.emplace_back(A);
         A->installEventFilter(this);
     }
@@ -47,7 +59,7 @@ TCachedPaint::TCachedPaint(QWidget* W, std::function<int64_t()> LookOf)
 
 TCachedPaint::TKey TCachedPaint::KeyNow() const
 {
-    return {Look(), Widget->isEnabled(), Widget->isActiveWindow()};
+    return {Look(), Widget->isEnabled(), Widget->isActiveWindow(), Widget->hasFocus()};
 }
 
 void TCachedPaint::LookChanged()
@@ -60,10 +72,10 @@ void TCachedPaint::LookChanged()
     Widget->update();
 }
 
-void TCachedPaint::SetOpaque(bool Opaque)
+void TCachedPaint::SetOpaque(bool On)
 {
-    if (Widget->testAttribute(Qt::WA_OpaquePaintEvent) != Opaque)
-        Widget->setAttribute(Qt::WA_OpaquePaintEvent, Opaque);
+    if (Opaque && Widget->testAttribute(Qt::WA_OpaquePaintEvent) != On)
+        Widget->setAttribute(Qt::WA_OpaquePaintEvent, On);
 }
 
 void TCachedPaint::Forget()
@@ -86,17 +98,8 @@ bool TCachedPaint::eventFilter(QObject* Watched, QEvent* Event)
     }
     if (ChangesLooks(Event->type()))
         Forget();
-    if (Event->type() == QEvent::ParentChange) {
-        // The new ancestors are watched from now on.
-        for (const QPointer<QWidget>& A : Ancestors)
-            if (A)
-                A->removeEventFilter(this);
-        Ancestors.clear();
-        for (QWidget* A = Widget; A; A = A->parentWidget()) {
-            Ancestors.emplace_back(A);
-            A->installEventFilter(this);
-        }
-    }
+    if (Event->type() == QEvent::ParentChange)
+        Watch(); // the new ancestors
     return false;
 }
 
@@ -111,13 +114,15 @@ void TCachedPaint::Paint(QEvent* Event)
     }
     // The widget's own handler, past the filters.
     static_cast<QObject*>(Widget.data())->event(Event);
-    Keep(Key);
+    // What a parent cuts off is never painted, nor shown.
+    if ((Widget->visibleRegion() - static_cast<QPaintEvent*>(Event)->region()).isEmpty())
+        Keep(Key);
 }
 
 void TCachedPaint::Keep(const TKey& Key)
 {
     // Only a paint into the window's own image shows what the screen does
-    // (not a rendering into a picture), and only a paint that had what lies
+    // (not a rendering into a picture), and only one that had what lies
     // beneath painted first.
     if (Widget->testAttribute(Qt::WA_OpaquePaintEvent))
         return;
@@ -149,9 +154,22 @@ void TCachedPaint::Keep(const TKey& Key)
 
 TCachedPaint* CachePaintOf(QProgressBar* Bar)
 {
-    auto* Cache = new TCachedPaint(Bar, [Bar] { return int64_t(Bar->value()); });
+    auto* Cache = new TCachedPaint(Bar, [Bar] { return int64_t(Bar->value()); }, true);
     QObject::connect(Bar, &QProgressBar::valueChanged, Cache, [Cache] { Cache->LookChanged(); });
     return Cache;
+}
+
+TCachedPaint* CachePaintOf(QGroupBox* Box)
+{
+    // What a group box may be told without an event: its title and its
+    // frame's settings.
+    return new TCachedPaint(
+        Box,
+        [Box] {
+            return int64_t(qHashMulti(0, Box->title(), int(Box->alignment()), Box->isFlat(), Box->isCheckable(),
+                                      Box->isChecked()));
+        },
+        false);
 }
 
 } // namespace ostan

@@ -134,9 +134,12 @@ void TPluginForm::FinishForm(const char* Library)
             I->hide();
     }
 
-    // A bar shows a packet's byte: a few positions, over and over.
+    // A bar shows a packet's byte: a few positions, over and over. A group
+    // box is painted under its fields whenever one of them changes.
     for (QProgressBar* B : findChildren<QProgressBar*>())
         CachePaintOf(B);
+    for (QGroupBox* G : findChildren<QGroupBox*>())
+        CachePaintOf(G);
     for (QWidget* W : findChildren<QWidget*>())
         GrowToFit(W, TextFitWidth(W));
     for (QWidget* W : findChildren<QWidget*>()) {

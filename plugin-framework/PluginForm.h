@@ -13,7 +13,7 @@
 //   - the images "MainImage", "ConnectionBLD4" and "ConnectionBLD5" load
 //     ":/<Library>/<name>.jpg" and stay hidden;
 //   - a progress bar is painted from the looks of its positions it already
-//     showed (CachedPaint.h);
+//     showed, a group box from its look (CachedPaint.h);
 //   - a widget whose text does not fit grows until it does;
 //   - the dynamic property "anchors" ("left top right bottom", any subset;
 //     "left top" when unset) keeps a widget's distance to those edges of the

@@ -2,7 +2,9 @@
 
 #include "EventCounter.h"
 
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPalette>
 #include <QProgressBar>
 #include <QScreen>
@@ -16,7 +18,8 @@ using namespace ostan;
 
 namespace {
 
-// A bar on a label on a window, as the heartbeat sits in the status bar.
+// A bar on a label on a window, as the heartbeat sits in the status bar:
+// the label cuts off its foot.
 struct TBarWindow {
     QWidget Window;
     QLabel* Panel = new QLabel(&Window);
@@ -25,7 +28,7 @@ struct TBarWindow {
     TBarWindow()
     {
         Window.resize(200, 60);
-        Panel->setGeometry(20, 10, 120, 30);
+        Panel->setGeometry(20, 10, 105, 18);
         Bar->setGeometry(1, 2, 103, 17);
         Bar->setRange(0, 10);
         Bar->setValue(0);
@@ -108,5 +111,58 @@ TEST(CachedPaint, KeptLooksGoWithWhatCouldChangeThem)
         EXPECT_EQ(Cache->Kept(), 0);
         W.Show(4);
         EXPECT_GT(Beneath.Count, 0);
+    }
+}
+
+// A group box under a field that changes is painted from its look, and the
+// screen shows what it shows painted as usual; a new title is painted as
+// usual.
+TEST(CachedPaint, AGroupBoxUnderAChangingFieldIsPaintedFromItsLook)
+{
+    struct TBox : QGroupBox {
+        using QGroupBox::QGroupBox;
+        int Painted = 0;
+        void paintEvent(QPaintEvent* E) override
+        {
+            ++Painted;
+            QGroupBox::paintEvent(E);
+        }
+    };
+    QWidget Window;
+    Window.resize(220, 100);
+    auto* Box = new TBox(QStringLiteral("Текущая концентрация"), &Window);
+    Box->setGeometry(8, 8, 200, 80);
+    auto* Field = new QLineEdit(Box);
+    Field->setGeometry(8, 20, 110, 21);
+    Field->setReadOnly(true);
+    TCachedPaint* Cache = CachePaintOf(Box);
+    Window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+    auto Settle = [] {
+        for (int i = 0; i < 20; ++i)
+            QTest::qWait(1);
+    };
+    auto Screen = [&] { return Window.screen()->grabWindow(Window.winId()).toImage().convertToFormat(QImage::Format_RGB32); };
+    const QString Titles[] = {QStringLiteral("Текущая концентрация"), QStringLiteral("Настроечная концентрация")};
+    std::map<std::pair<int, int>, QImage> Cached;
+    Settle();
+    const int Painted = Box->Painted;
+    for (int t = 0; t < 2; ++t) {
+        Box->setTitle(Titles[t]);
+        for (int i = 1; i <= 4; ++i) {
+            Field->setText(QString::number(i * 1.5));
+            Settle();
+            Cached[{t, i}] = Screen();
+        }
+        // The title is painted, the fields' changes are not.
+        EXPECT_EQ(Box->Painted, Painted + t);
+    }
+    delete Cache;
+    for (const auto& [Step, Shot] : Cached) {
+        SCOPED_TRACE(Step.first * 10 + Step.second);
+        Box->setTitle(Titles[Step.first]);
+        Field->setText(QString::number(Step.second * 1.5));
+        Settle();
+        EXPECT_TRUE(Screen() == Shot);
     }
 }
