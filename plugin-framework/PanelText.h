@@ -19,6 +19,10 @@ inline QString QuotientText(double Dividend, double Divisor, int Decimals)
     return ComputedText(Dividend / Divisor, Decimals);
 }
 
+// A text of a panel's tables (a name that a packet selects) made a QString
+// once: packets select their names by the thousand a second.
+QString TableText(const char* Utf8);
+
 // A value field's number and the text it reads as. Fields take a number
 // with every packet, by the thousand a second, and show ten a second: the
 // number is kept and made a text only when someone reads it.

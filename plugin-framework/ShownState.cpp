@@ -52,13 +52,16 @@ void TShownState::Wait(TChange& C)
 template <class TWidget>
 void TShownState::SetTextOf(TWidget* W, TKind Kind, const QString& Text)
 {
-    if (!W || this->Text(W) == Text)
+    if (!W)
         return;
     if (!Paced())
         return PutText(W, Text);
-    TChange& C = Wait(W, Kind);
+    TChange& C = Slot(W, Kind);
+    if ((C.Waiting ? C.TextNow() : W->text()) == Text)
+        return;
     C.Text = Text;
     C.IsNumber = false;
+    Wait(C);
 }
 
 void TShownState::SetText(QLineEdit* Edit, const QString& Text)
@@ -110,12 +113,17 @@ void TShownState::SetBase(QLineEdit* Edit, const QColor& Paint)
 {
     if (!Edit)
         return;
-    const TChange* W = WaitingChange(Edit, TKind::Base);
-    if ((W ? W->Paint : Edit->palette().color(QPalette::Base)) == Paint)
+    // The background the field shows or is to show is kept: a widget's
+    // palette costs more to read than the rest of a packet.
+    TChange& C = Slot(Edit, TKind::Base);
+    if (!C.Paint.isValid())
+        C.Paint = Edit->palette().color(QPalette::Base);
+    if (C.Paint == Paint)
         return;
+    C.Paint = Paint;
     if (!Paced())
         return PutBase(Edit, Paint);
-    Wait(Edit, TKind::Base).Paint = Paint;
+    Wait(C);
 }
 
 void TShownState::SetValue(QProgressBar* Bar, int Value)

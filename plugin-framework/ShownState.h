@@ -47,7 +47,8 @@ public:
     // A flag label: enabled or not, its background, its accessible
     // description.
     void SetFlag(QLabel* Label, bool On, const QColor& Paint, const QString& Description);
-    // A field's background.
+    // A field's background. The state keeps what it set: only the state
+    // sets it.
     void SetBase(QLineEdit* Edit, const QColor& Paint);
     void SetValue(QProgressBar* Bar, int Value);
 

@@ -88,6 +88,11 @@ void TForm1::ProcessPacket()
 
 void TForm1::ShowEepromVerdict(bool Intact)
 {
+    // Every packet repeats the verdict; its colour costs more to make than
+    // the rest of the packet.
+    if (EepromShown == int(Intact))
+        return;
+    EepromShown = int(Intact);
     ShowText(lEEPROMXOR, Intact ? QStringLiteral("OK") : QStringLiteral("Нарушена"));
     ShowBase(lEEPROMXOR, Intact ? ButtonFace(lEEPROMXOR) : QColor(Qt::red));
 }

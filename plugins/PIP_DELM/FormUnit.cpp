@@ -34,7 +34,7 @@ void TForm1::ProcessPacket()
     const uint8_t Kind = PluginPacket->GetIn(2);
     const uint8_t B3 = PluginPacket->GetIn(3);
     if (Kind == KindGas)
-        ShowText(LType, QString::fromUtf8(GasName(B3)));
+        ShowText(LType, TableText(GasName(B3)));
     if (IsMeasurement(Kind)) {
         const int V = static_cast<int8_t>(B3) * 65536 + PluginPacket->GetIn(4) * 256 + PluginPacket->GetIn(5);
         ShowInteger(LConcentr, V);

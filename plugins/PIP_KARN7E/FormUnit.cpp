@@ -49,7 +49,7 @@ void TForm1::ProcessPacket()
 {
     const int Type = PluginPacket->GetIn(2) >> 4;
     const int R = static_cast<int16_t>(PluginPacket->GetIn(3) << 8 | PluginPacket->GetIn(4));
-    ShowText(LType, QString::fromUtf8(TypeNames[Type]));
+    ShowText(LType, TableText(TypeNames[Type]));
     if (Type == TypeFault) {
         FaultFlag.Show(1);
     } else if (Type == TypeAirVoltage) {

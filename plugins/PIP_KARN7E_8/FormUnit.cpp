@@ -79,14 +79,14 @@ void TForm1::ProcessPacket()
 
     switch (T) {
     case TypeWarmUp: {
-        const QString WarmUp = QString::fromUtf8(TypeNames[TypeWarmUp]);
+        const QString WarmUp = TableText(TypeNames[TypeWarmUp]);
         ShowText(LType, WarmUp);
         ShowText(LConcentr, WarmUp);
         ShowText(LConcentrGood, WarmUp);
         break;
     }
     case TypeConcentration: {
-        ShowText(LType, QString::fromUtf8(TypeNames[TypeConcentration]));
+        ShowText(LType, TableText(TypeNames[TypeConcentration]));
         ShowInteger(LConcentr, R);
         ShowConcentrUnit(RawUnit);
         const double C = CalibrationConcentration() * R / CountsPerVolt;
@@ -96,7 +96,7 @@ void TForm1::ProcessPacket()
         break;
     }
     case TypeSensorVoltage: {
-        ShowText(LType, QString::fromUtf8(TypeNames[TypeSensorVoltage]));
+        ShowText(LType, TableText(TypeNames[TypeSensorVoltage]));
         const double U = Millivolts(R);
         ShowFixed(LConcentr, U / 1000.0, 3);
         ShowConcentrUnit(VoltUnit);
@@ -108,7 +108,7 @@ void TForm1::ProcessPacket()
     case TypeStatus:
         break;
     case TypeDiffVoltage:
-        ShowText(LType, QString::fromUtf8(TypeNames[TypeDiffVoltage]));
+        ShowText(LType, TableText(TypeNames[TypeDiffVoltage]));
         DiffVoltage = Millivolts(R);
         ShowFixed(LUpgs, DiffVoltage, 1);
         // A calibration concentration of 0 has no sensitivity: "---".
@@ -118,16 +118,16 @@ void TForm1::ProcessPacket()
             PluginChart->AddValue1(ZeroVoltage + DiffVoltage);
         break;
     case TypeZeroVoltage:
-        ShowText(LType, QString::fromUtf8(TypeNames[TypeZeroVoltage]));
+        ShowText(LType, TableText(TypeNames[TypeZeroVoltage]));
         ZeroVoltage = Millivolts(R);
         ShowFixed(LUvozd, ZeroVoltage / 1000.0, 3);
         break;
     case TypeTemperature:
-        ShowText(LType, QString::fromUtf8(TypeNames[TypeTemperature]));
+        ShowText(LType, TableText(TypeNames[TypeTemperature]));
         ShowInteger(LTemperature, int(B4) - TemperatureOffset);
         break;
     default:
-        ShowText(LType, QString::fromUtf8(ReservedTypeName));
+        ShowText(LType, TableText(ReservedTypeName));
         break;
     }
 
