@@ -406,11 +406,22 @@ private:
 
 } // namespace
 
-QRegion ChangedRegion(const TChartLayout& Old, const TChartLayout& New, QSize Size)
+QRegion ChangedRegion(const TChartLayout& Old, const TChartLayout& New, QSize Size, int TextReach)
 {
     const QRect All(QPoint(0, 0), Size);
-    if (Old.Plot != New.Plot || Old.GridY != New.GridY || Old.Texts != New.Texts)
+    if (Old.Plot != New.Plot || Old.GridY != New.GridY)
         return All;
+    QRegion Texts;
+    // A text that went or came: where it was and where it is.
+    auto AddGone = [&](const std::vector<TChartText>& From, const std::vector<TChartText>& To) {
+        for (const TChartText& T : From)
+            if (std::find(To.begin(), To.end(), T) == To.end())
+                Texts += T.Box.adjusted(-TextReach, -TextReach, TextReach, TextReach) & All;
+    };
+    if (Old.Texts != New.Texts) {
+        AddGone(Old.Texts, New.Texts);
+        AddGone(New.Texts, Old.Texts);
+    }
     TBands Bands(Size);
     const size_t Both = std::min(Old.Lines.size(), New.Lines.size());
     for (size_t i = 0; i < std::max(Old.Lines.size(), New.Lines.size()); ++i) {
@@ -421,7 +432,7 @@ QRegion ChangedRegion(const TChartLayout& Old, const TChartLayout& New, QSize Si
         if (i < New.Lines.size())
             Bands.Add(New.Lines[i]);
     }
-    const QRegion R = Bands.Region();
+    const QRegion R = Bands.Region() + Texts;
     qint64 Area = 0;
     for (const QRect& Rect : R)
         Area += qint64(Rect.width()) * Rect.height();

@@ -39,7 +39,7 @@ void TChartView::Mark()
     }
     TChartLayout Now = Layout();
     if (MarkedValid && MarkedSize == size())
-        update(ChangedRegion(Marked, Now, size()));
+        update(ChangedRegion(Marked, Now, size(), TextReach()));
     else
         update();
     Marked = std::move(Now);
@@ -68,34 +68,36 @@ void TChartView::paintEvent(QPaintEvent* Event)
     // A paint outside the pace (the window uncovered, a rendering) shows
     // the chart as it stands; the marking then paints the rest.
     if (MarkedValid && !Changed && MarkedSize == size())
-        Paint(Marked, Event->rect());
+        Paint(Marked, Event->region());
     else
-        Paint(Layout(), Event->rect());
+        Paint(Layout(), Event->region());
 }
 
-void TChartView::Paint(const TChartLayout& L, const QRect& Dirty)
+void TChartView::Paint(const TChartLayout& L, const QRegion& Dirty)
 {
     if (L.Plot.isNull())
         return;
     QPainter Painter(this);
     const QColor WindowText = palette().color(QPalette::WindowText);
 
+    // What lies outside the region is left out; the painter clips the rest.
     Painter.setPen(QPen(QColor(0xD0, 0xD0, 0xD0), 0, Qt::DotLine));
     for (int Y : L.GridY)
-        if (Y >= Dirty.top() && Y <= Dirty.bottom())
+        if (Dirty.intersects(QRect(L.Plot.left(), Y, L.Plot.width(), 1)))
             Painter.drawLine(L.Plot.left(), Y, L.Plot.right(), Y);
     Painter.setPen(WindowText);
     Painter.drawRect(L.Plot.adjusted(0, 0, -1, -1));
 
     for (const TChartLine& Line : L.Lines) {
+        if (!Dirty.intersects(Line.Points.boundingRect().toAlignedRect().adjusted(-Line.Width, -Line.Width, Line.Width, Line.Width)))
+            continue;
         Painter.setPen(QPen(Line.Color, Line.Width));
         Painter.drawPolyline(Line.Points);
     }
     const QFont ViewFont = font();
-    // A glyph's ink may reach a little past its box.
-    const int Reach = fontMetrics().height() / 2;
+    const int Reach = TextReach();
     for (const TChartText& T : L.Texts) {
-        if (!T.Box.adjusted(-Reach, -Reach, Reach, Reach).intersects(Dirty))
+        if (!Dirty.intersects(T.Box.adjusted(-Reach, -Reach, Reach, Reach)))
             continue;
         Painter.setPen(T.Ink.isValid() ? T.Ink : WindowText);
         QFont F = ViewFont;

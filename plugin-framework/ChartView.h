@@ -5,7 +5,7 @@
 // points; the widget is marked for painting once, right before the window
 // paints (TPaintPacer), not at every change, and only where the layout
 // changed since its last marking (ChangedRegion): a trend moves its lines
-// and little else.
+// and, now and then, an axis's labels.
 #include "Chart.h"
 #include "ChartLayout.h"
 #include "PaintPacer.h"
@@ -34,7 +34,9 @@ protected:
 private:
     // Marks what changed since the last marking.
     void Mark();
-    void Paint(const TChartLayout& L, const QRect& Dirty);
+    void Paint(const TChartLayout& L, const QRegion& Dirty);
+    // How far a glyph's ink may reach past its text's box.
+    int TextReach() const { return fontMetrics().height() / 2; }
 
     TChart Model;
     TPaintHook Marking{[this] { Mark(); }};

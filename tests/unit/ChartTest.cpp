@@ -248,8 +248,9 @@ TEST(Chart, EndLabelsOfAnAxisAreWhole)
 }
 
 // A trend that moves its lines is painted again in bands round them, where
-// they were and where they go, and the screen then shows exactly what a
-// paint of the whole view shows. A change of anything else paints it whole.
+// they were and where they go, an axis that moves its labels in their boxes,
+// and the screen then shows exactly what a paint of the whole view shows. An
+// axis that moves the grid paints it whole.
 TEST(Chart, MovedLinesArePaintedInBandsThatLeaveTheScreenAsAWholePaintWould)
 {
     test::TManualPacing Pacing;
@@ -290,8 +291,10 @@ TEST(Chart, MovedLinesArePaintedInBandsThatLeaveTheScreenAsAWholePaintWould)
             Battery->Delete(0);
             Battery->AddXY(X, Step == 4 ? 5.1 : 5.0);
         }
+        if (Step == 5)
+            C.RightAxis().SetMinMax(4.9, 5.3); // its labels move
         if (Step == 6)
-            C.LeftAxis().SetMinMax(10, 110); // the labels move
+            C.LeftAxis().SetMinMax(10, 110); // the grid moves
         Pacing.Advance(PaintIntervalMs);
         EXPECT_GT(Areas.Painted, 0);
         if (Step < 6) {
