@@ -315,14 +315,19 @@ TChartLayout LayOutChart(const TChart& Chart, QSize Size, const QFontMetrics& Fm
 
 namespace {
 
-// The view is cut into columns this wide; in each, the rows a moved line
-// touches are painted again.
-constexpr int BandWidth = 8;
+// The view is cut into cells this large; a cell that a moved line or a
+// changed label touches is painted again. Cells keep the region to a few
+// rectangles: one of many costs more to build, clip to and show than the
+// pixels it spares.
+constexpr int CellWidth = 16;
+constexpr int CellHeight = 8;
 
-// The columns of a view and, in each, the rows the lines added touch.
-class TBands {
+class TCells {
 public:
-    explicit TBands(QSize Size) : Size(Size), Rows(size_t(std::max(0, (Size.width() + BandWidth - 1) / BandWidth))) {}
+    explicit TCells(QSize Size)
+        : Size(Size), Columns(std::max(0, (Size.width() + CellWidth - 1) / CellWidth)),
+          Rows(std::max(0, (Size.height() + CellHeight - 1) / CellHeight)), Marked(size_t(Columns * Rows), false)
+    {}
 
     // An aliased line lights the pixels within half a pixel of its course;
     // Pad takes in its width and the rounding.
@@ -335,46 +340,64 @@ public:
             AddSegment(Line.Points[0], Line.Points[0], Pad);
     }
 
-    // Neighbouring columns go into one rectangle while that paints little
-    // more than they would alone: a region of many rectangles costs more
-    // to build and to clip to than the pixels it spares.
+    void Add(const QRect& Box)
+    {
+        const QRect In = Box & QRect(QPoint(0, 0), Size);
+        if (In.isEmpty())
+            return;
+        for (int c = In.left() / CellWidth; c <= In.right() / CellWidth; ++c)
+            MarkColumn(c, In.top(), In.bottom());
+    }
+
+    // Rows of cells that are marked alike go into one rectangle: the
+    // rectangles are sorted and banded as a region keeps them.
     QRegion Region() const
     {
-        QRegion R;
-        QRect Run;
-        qint64 RunArea = 0;
-        auto Close = [&] {
-            if (!Run.isEmpty())
-                R += Run & QRect(QPoint(0, 0), Size);
-            Run = QRect();
-            RunArea = 0;
-        };
-        for (size_t b = 0; b < Rows.size(); ++b) {
-            if (Rows[b].Top > Rows[b].Bottom) {
-                Close();
+        std::vector<QRect> Rects;
+        std::vector<std::pair<int, int>> Previous; // runs of columns of the row above
+        size_t PreviousFirst = 0;                  // its rectangles in Rects
+        for (int r = 0; r < Rows; ++r) {
+            std::vector<std::pair<int, int>> Runs;
+            for (int c = 0; c < Columns; ++c) {
+                if (!Marked[size_t(r * Columns + c)])
+                    continue;
+                if (!Runs.empty() && Runs.back().second == c)
+                    ++Runs.back().second;
+                else
+                    Runs.emplace_back(c, c + 1);
+            }
+            const int Top = r * CellHeight;
+            const int Height = std::min(CellHeight, Size.height() - Top);
+            if (!Runs.empty() && Runs == Previous && PreviousFirst < Rects.size()) {
+                for (size_t i = PreviousFirst; i < Rects.size(); ++i)
+                    Rects[i].setHeight(Rects[i].height() + Height);
                 continue;
             }
-            const QRect Column(int(b) * BandWidth, Rows[b].Top, BandWidth, Rows[b].Bottom - Rows[b].Top + 1);
-            const qint64 ColumnArea = qint64(Column.width()) * Column.height();
-            const QRect Joined = Run.isEmpty() ? Column : Run.united(Column);
-            if (!Run.isEmpty() && 4 * qint64(Joined.width()) * Joined.height() > 5 * (RunArea + ColumnArea))
-                Close();
-            Run = Run.isEmpty() ? Column : Joined;
-            RunArea += ColumnArea;
+            PreviousFirst = Rects.size();
+            for (const auto& [From, To] : Runs)
+                Rects.emplace_back(From * CellWidth, Top, std::min(To * CellWidth, Size.width()) - From * CellWidth, Height);
+            Previous = std::move(Runs);
         }
-        Close();
+        QRegion R;
+        if (!Rects.empty())
+            R.setRects(Rects.data(), int(Rects.size()));
         return R;
     }
 
 private:
-    struct TRows {
-        int Top = std::numeric_limits<int>::max();
-        int Bottom = std::numeric_limits<int>::min();
-    };
+    void MarkColumn(int Column, double Top, double Bottom)
+    {
+        if (Column < 0 || Column >= Columns || Bottom < 0 || Top > Size.height() - 1)
+            return;
+        const int First = std::clamp(int(std::floor(Top)) / CellHeight, 0, Rows - 1);
+        const int Last = std::clamp(int(std::ceil(Bottom)) / CellHeight, 0, Rows - 1);
+        for (int r = First; r <= Last; ++r)
+            Marked[size_t(r * Columns + Column)] = true;
+    }
 
     void AddSegment(QPointF A, QPointF B, double Pad)
     {
-        if (Rows.empty())
+        if (Columns == 0 || Rows == 0)
             return;
         if (A.x() > B.x())
             std::swap(A, B);
@@ -386,22 +409,20 @@ private:
             const double T = std::clamp((X - A.x()) / Dx, 0.0, 1.0);
             return A.y() + T * (B.y() - A.y());
         };
-        const int Last = int(Rows.size()) - 1;
-        const int First = std::clamp(int(std::floor((A.x() - Pad) / BandWidth)), 0, Last);
-        const int End = std::clamp(int(std::floor((B.x() + Pad) / BandWidth)), 0, Last);
-        for (int b = First; b <= End; ++b) {
-            const double Y0 = YAt(b * BandWidth - Pad);
-            const double Y1 = YAt((b + 1) * BandWidth + Pad);
-            const double Top = (Dx <= 0 ? std::min(A.y(), B.y()) : std::min(Y0, Y1)) - Pad;
-            const double Bottom = (Dx <= 0 ? std::max(A.y(), B.y()) : std::max(Y0, Y1)) + Pad;
-            TRows& R = Rows[size_t(b)];
-            R.Top = std::min(R.Top, int(std::clamp(std::floor(Top), -1.0, double(Size.height()))));
-            R.Bottom = std::max(R.Bottom, int(std::clamp(std::ceil(Bottom), -1.0, double(Size.height()))));
+        const int First = std::clamp(int(std::floor((A.x() - Pad) / CellWidth)), 0, Columns - 1);
+        const int End = std::clamp(int(std::floor((B.x() + Pad) / CellWidth)), 0, Columns - 1);
+        for (int c = First; c <= End; ++c) {
+            const double Y0 = YAt(c * CellWidth - Pad);
+            const double Y1 = YAt((c + 1) * CellWidth + Pad);
+            const double Top = Dx <= 0 ? std::min(A.y(), B.y()) : std::min(Y0, Y1);
+            const double Bottom = Dx <= 0 ? std::max(A.y(), B.y()) : std::max(Y0, Y1);
+            MarkColumn(c, Top - Pad, Bottom + Pad);
         }
     }
 
     QSize Size;
-    std::vector<TRows> Rows;
+    int Columns, Rows;
+    std::vector<bool> Marked; // row by row
 };
 
 } // namespace
@@ -411,28 +432,29 @@ QRegion ChangedRegion(const TChartLayout& Old, const TChartLayout& New, QSize Si
     const QRect All(QPoint(0, 0), Size);
     if (Old.Plot != New.Plot || Old.GridY != New.GridY)
         return All;
-    QRegion Texts;
+    TCells Cells(Size);
     // A text that went or came: where it was and where it is.
     auto AddGone = [&](const std::vector<TChartText>& From, const std::vector<TChartText>& To) {
         for (const TChartText& T : From)
             if (std::find(To.begin(), To.end(), T) == To.end())
-                Texts += T.Box.adjusted(-TextReach, -TextReach, TextReach, TextReach) & All;
+                Cells.Add(T.Box.adjusted(-TextReach, -TextReach, TextReach, TextReach));
     };
     if (Old.Texts != New.Texts) {
         AddGone(Old.Texts, New.Texts);
         AddGone(New.Texts, Old.Texts);
     }
-    TBands Bands(Size);
+    // A line that moved: where it was and where it is, each on its own, so
+    // that the rows between are left alone.
     const size_t Both = std::min(Old.Lines.size(), New.Lines.size());
     for (size_t i = 0; i < std::max(Old.Lines.size(), New.Lines.size()); ++i) {
         if (i < Both && Old.Lines[i] == New.Lines[i])
             continue;
         if (i < Old.Lines.size())
-            Bands.Add(Old.Lines[i]);
+            Cells.Add(Old.Lines[i]);
         if (i < New.Lines.size())
-            Bands.Add(New.Lines[i]);
+            Cells.Add(New.Lines[i]);
     }
-    const QRegion R = Bands.Region() + Texts;
+    const QRegion R = Cells.Region();
     qint64 Area = 0;
     for (const QRect& Rect : R)
         Area += qint64(Rect.width()) * Rect.height();
