@@ -126,30 +126,40 @@ void TCachedPaint::Keep(const TKey& Key)
     // beneath painted first.
     if (Widget->testAttribute(Qt::WA_OpaquePaintEvent))
         return;
-    QBackingStore* Store = Widget->window()->backingStore();
-    if (!Store)
+    QImage Look = WindowImageOf(Widget);
+    if (Look.isNull())
         return;
+    if (Images.size() >= MaxKept)
+        Images.clear();
+    Images.emplace(Key, std::move(Look));
+    SetOpaque(true);
+}
+
+QImage WindowImageOf(QWidget* W)
+{
+    QBackingStore* Store = W->window()->backingStore();
+    if (!Store)
+        return {};
+    // Where a painter of W paints now: into the window's image, or into a
+    // picture W is rendered into.
     const QPaintDevice* Target = nullptr;
     {
-        QPainter Probe(Widget);
+        QPainter Probe(W);
         if (Probe.isActive() && Probe.paintEngine())
             Target = Probe.paintEngine()->paintDevice();
     }
     if (!Target || Target != Store->paintDevice() || Target->devType() != QInternal::Image)
-        return;
+        return {};
     const QImage& Window = *static_cast<const QImage*>(Target);
     const qreal Ratio = Window.devicePixelRatio();
-    const QPoint At = Widget->mapTo(Widget->window(), QPoint(0, 0));
-    const QRect Area(qRound(At.x() * Ratio), qRound(At.y() * Ratio), qRound(Widget->width() * Ratio),
-                     qRound(Widget->height() * Ratio));
+    const QPoint At = W->mapTo(W->window(), QPoint(0, 0));
+    const QRect Area(qRound(At.x() * Ratio), qRound(At.y() * Ratio), qRound(W->width() * Ratio),
+                     qRound(W->height() * Ratio));
     if (Area.isEmpty() || !Window.rect().contains(Area))
-        return;
-    if (Images.size() >= MaxKept)
-        Images.clear();
-    QImage Look = Window.copy(Area);
-    Look.setDevicePixelRatio(Ratio);
-    Images.emplace(Key, std::move(Look));
-    SetOpaque(true);
+        return {};
+    QImage Part = Window.copy(Area);
+    Part.setDevicePixelRatio(Ratio);
+    return Part;
 }
 
 TCachedPaint* CachePaintOf(QProgressBar* Bar)

@@ -67,6 +67,12 @@ private:
     std::map<TKey, QImage> Images;
 };
 
+// What the window's own image holds in W's rectangle while W paints into
+// it (in its paint event): what the screen shows there once the paint is
+// done. Null when W paints elsewhere (a rendering into a picture) or the
+// window keeps no image of its own.
+OSTAN_PLATFORM_API QImage WindowImageOf(QWidget* W);
+
 // A progress bar painted from the looks of its positions, beneath included.
 OSTAN_PLATFORM_API TCachedPaint* CachePaintOf(QProgressBar* Bar);
 // A group box painted from its look (its title and frame); what lies beneath

@@ -1,5 +1,7 @@
 #include "ChartView.h"
 
+#include "CachedPaint.h"
+
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -13,7 +15,8 @@ TChartView::TChartView(QWidget* Parent) : QWidget(Parent)
         Changed = true;
         Marking.AskToPaint();
     };
-    setAutoFillBackground(true);
+    // Every pixel is painted here, the background first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     QPalette P = palette();
     P.setColor(QPalette::Window, Qt::white);
     setPalette(P);
@@ -57,6 +60,7 @@ void TChartView::changeEvent(QEvent* Event)
     case QEvent::PaletteChange:
     case QEvent::StyleChange:
         MarkedValid = false;
+        Backdrop = QImage();
         break;
     default:
         break;
@@ -73,32 +77,27 @@ void TChartView::paintEvent(QPaintEvent* Event)
         Paint(Layout(), Event->region());
 }
 
+TChartView::TBackdrop TChartView::BackdropOf(const TChartLayout& L) const
+{
+    TBackdrop B{L.Plot, L.GridY, {}, isEnabled(), isActiveWindow()};
+    for (const TChartText& T : L.Texts)
+        if (Beside(T, L.Plot))
+            B.Texts.push_back(T);
+    return B;
+}
+
+bool TChartView::Beside(const TChartText& T, const QRect& Plot) const
+{
+    const int Reach = TextReach();
+    return !T.Box.adjusted(-Reach, -Reach, Reach, Reach).intersects(Plot);
+}
+
 void TChartView::Paint(const TChartLayout& L, const QRegion& Dirty)
 {
-    if (L.Plot.isNull())
-        return;
-    QPainter Painter(this);
     const QColor WindowText = palette().color(QPalette::WindowText);
-
-    // What lies outside the region is left out; the painter clips the rest.
-    Painter.setPen(QPen(QColor(0xD0, 0xD0, 0xD0), 0, Qt::DotLine));
-    for (int Y : L.GridY)
-        if (Dirty.intersects(QRect(L.Plot.left(), Y, L.Plot.width(), 1)))
-            Painter.drawLine(L.Plot.left(), Y, L.Plot.right(), Y);
-    Painter.setPen(WindowText);
-    Painter.drawRect(L.Plot.adjusted(0, 0, -1, -1));
-
-    for (const TChartLine& Line : L.Lines) {
-        if (!Dirty.intersects(Line.Points.boundingRect().toAlignedRect().adjusted(-Line.Width, -Line.Width, Line.Width, Line.Width)))
-            continue;
-        Painter.setPen(QPen(Line.Color, Line.Width));
-        Painter.drawPolyline(Line.Points);
-    }
     const QFont ViewFont = font();
     const int Reach = TextReach();
-    for (const TChartText& T : L.Texts) {
-        if (!Dirty.intersects(T.Box.adjusted(-Reach, -Reach, Reach, Reach)))
-            continue;
+    auto DrawText = [&](QPainter& Painter, const TChartText& T) {
         Painter.setPen(T.Ink.isValid() ? T.Ink : WindowText);
         QFont F = ViewFont;
         if (!T.Family.isEmpty())
@@ -106,7 +105,7 @@ void TChartView::Paint(const TChartLayout& L, const QRegion& Dirty)
         Painter.setFont(F);
         if (T.Rotation == 0) {
             Painter.drawText(T.Box, int(T.Align), T.Text);
-            continue;
+            return;
         }
         Painter.save();
         Painter.translate(QRectF(T.Box).center());
@@ -114,7 +113,55 @@ void TChartView::Paint(const TChartLayout& L, const QRegion& Dirty)
         Painter.drawText(QRectF(-T.Box.height() / 2.0, -T.Box.width() / 2.0, T.Box.height(), T.Box.width()),
                          int(T.Align), T.Text);
         Painter.restore();
+    };
+
+    // The backdrop: what the lines are drawn over. What lies outside the
+    // region is left out; the painter clips the rest.
+    const TBackdrop Shows = BackdropOf(L);
+    const bool Copied = !Backdrop.isNull() && BackdropShows == Shows && Backdrop.size() == size() * Backdrop.devicePixelRatio();
+    QPainter Painter(this);
+    if (Copied) {
+        Painter.setCompositionMode(QPainter::CompositionMode_Source);
+        Painter.drawImage(QPoint(0, 0), Backdrop);
+        Painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    } else {
+        Painter.fillRect(rect(), palette().brush(backgroundRole()));
+        if (L.Plot.isNull())
+            return;
+        Painter.setPen(QPen(QColor(0xD0, 0xD0, 0xD0), 0, Qt::DotLine));
+        for (int Y : L.GridY)
+            if (Dirty.intersects(QRect(L.Plot.left(), Y, L.Plot.width(), 1)))
+                Painter.drawLine(L.Plot.left(), Y, L.Plot.right(), Y);
+        Painter.setPen(WindowText);
+        Painter.drawRect(L.Plot.adjusted(0, 0, -1, -1));
+        // Beside the plot no line reaches a text: drawn before the lines or
+        // after them, it looks the same.
+        for (const TChartText& T : Shows.Texts)
+            if (Dirty.intersects(T.Box.adjusted(-Reach, -Reach, Reach, Reach)))
+                DrawText(Painter, T);
+        // Painted whole, the backdrop is kept as the window shows it.
+        if ((visibleRegion() - Dirty).isEmpty()) {
+            Painter.end();
+            if (QImage Shown = WindowImageOf(this); !Shown.isNull()) {
+                Backdrop = std::move(Shown);
+                BackdropShows = Shows;
+            }
+            Painter.begin(this);
+        }
     }
+    if (L.Plot.isNull())
+        return;
+
+    for (const TChartLine& Line : L.Lines) {
+        const QRect Course = Line.Points.boundingRect().toAlignedRect();
+        if (!Dirty.intersects(Course.adjusted(-Line.Width, -Line.Width, Line.Width, Line.Width)))
+            continue;
+        Painter.setPen(QPen(Line.Color, Line.Width));
+        Painter.drawPolyline(Line.Points);
+    }
+    for (const TChartText& T : L.Texts)
+        if (!Beside(T, L.Plot) && Dirty.intersects(T.Box.adjusted(-Reach, -Reach, Reach, Reach)))
+            DrawText(Painter, T);
 }
 
 } // namespace ostan

@@ -5,11 +5,14 @@
 // points; the widget is marked for painting once, right before the window
 // paints (TPaintPacer), not at every change, and only where the layout
 // changed since its last marking (ChangedRegion): a trend moves its lines
-// and, now and then, an axis's labels.
+// and, now and then, an axis's labels. What stays (the background, grid,
+// frame and the texts beside the plot) is copied from what the window
+// showed when it last painted them whole.
 #include "Chart.h"
 #include "ChartLayout.h"
 #include "PaintPacer.h"
 
+#include <QImage>
 #include <QWidget>
 
 namespace ostan {
@@ -35,6 +38,17 @@ private:
     // Marks what changed since the last marking.
     void Mark();
     void Paint(const TChartLayout& L, const QRegion& Dirty);
+    // The part of a layout the backdrop shows: the plot, its grid, the
+    // texts beside it.
+    struct TBackdrop {
+        QRect Plot;
+        std::vector<int> GridY;
+        std::vector<TChartText> Texts;
+        bool Enabled = false, Active = false;
+        bool operator==(const TBackdrop&) const = default;
+    };
+    TBackdrop BackdropOf(const TChartLayout& L) const;
+    bool Beside(const TChartText& T, const QRect& Plot) const;
     // How far a glyph's ink may reach past its text's box.
     int TextReach() const { return fontMetrics().height() / 2; }
 
@@ -46,6 +60,9 @@ private:
     QSize MarkedSize;
     bool MarkedValid = false;
     bool Changed = false;
+    // The backdrop as the window last showed it whole, and what it shows.
+    QImage Backdrop;
+    TBackdrop BackdropShows;
 };
 
 } // namespace ostan

@@ -249,20 +249,23 @@ TEST(Chart, EndLabelsOfAnAxisAreWhole)
 
 // A trend that moves its lines is painted again in bands round them, where
 // they were and where they go, an axis that moves its labels in their boxes,
-// and the screen then shows exactly what a paint of the whole view shows. An
-// axis that moves the grid paints it whole.
+// and the screen then shows exactly what a view that never painted before
+// shows. An axis that moves the grid paints it whole.
 TEST(Chart, MovedLinesArePaintedInBandsThatLeaveTheScreenAsAWholePaintWould)
 {
     test::TManualPacing Pacing;
-    TChartView View;
-    View.resize(400, 160);
-    TChart& C = View.Chart();
-    const auto [Sensor, Battery] =
-        SetUpTrend(C, {QStringLiteral("Uсенс., мВ"), 0, 100, 20, QStringLiteral("Uсенс."), Qt::red},
-                   {QStringLiteral("Аккум, В"), 4.8, 5.2, 0.1, QStringLiteral("Аккум."), Qt::blue, Qt::blue});
-    for (int x = 0; x < 100; ++x) {
-        Sensor->AddXY(x, 50 + 10 * std::sin(x / 9.0));
-        Battery->AddXY(x, 5.0);
+    // The view on the screen, and one that only renders the same chart.
+    TChartView View, Fresh;
+    std::vector<std::pair<TFastLineSeries*, TFastLineSeries*>> Trends;
+    for (TChartView* V : {&View, &Fresh}) {
+        V->resize(400, 160);
+        Trends.push_back(
+            SetUpTrend(V->Chart(), {QStringLiteral("Uсенс., мВ"), 0, 100, 20, QStringLiteral("Uсенс."), Qt::red},
+                       {QStringLiteral("Аккум, В"), 4.8, 5.2, 0.1, QStringLiteral("Аккум."), Qt::blue, Qt::blue}));
+        for (int x = 0; x < 100; ++x) {
+            Trends.back().first->AddXY(x, 50 + 10 * std::sin(x / 9.0));
+            Trends.back().second->AddXY(x, 5.0);
+        }
     }
     TPaintPacer::Instance().Pace(&View);
     View.show();
@@ -281,27 +284,30 @@ TEST(Chart, MovedLinesArePaintedInBandsThatLeaveTheScreenAsAWholePaintWould)
     View.installEventFilter(&Areas);
     const qint64 Whole = qint64(View.width()) * View.height();
     auto Screen = [&] { return View.screen()->grabWindow(View.winId()).toImage().convertToFormat(QImage::Format_RGB32); };
-    for (int Step = 1; Step <= 6; ++Step) {
+    for (int Step = 1; Step <= 7; ++Step) {
         SCOPED_TRACE(Step);
         Areas.Painted = 0;
-        for (int i = 0; i < 7; ++i) {
-            const double X = Sensor->XValueLast() + 1;
-            Sensor->Delete(0);
-            Sensor->AddXY(X, 50 + 10 * std::sin(X / 9.0));
-            Battery->Delete(0);
-            Battery->AddXY(X, Step == 4 ? 5.1 : 5.0);
+        for (auto& [Sensor, Battery] : Trends)
+            for (int i = 0; i < 7; ++i) {
+                const double X = Sensor->XValueLast() + 1;
+                Sensor->Delete(0);
+                Sensor->AddXY(X, 50 + (Step == 3 ? 40 : 10) * std::sin(X / 9.0));
+                Battery->Delete(0);
+                Battery->AddXY(X, Step == 4 ? 5.1 : 5.0);
+            }
+        for (TChartView* V : {&View, &Fresh}) {
+            if (Step == 5)
+                V->Chart().RightAxis().SetMinMax(4.9, 5.3); // its labels move
+            if (Step == 6)
+                V->Chart().LeftAxis().SetMinMax(10, 110); // the grid moves
         }
-        if (Step == 5)
-            C.RightAxis().SetMinMax(4.9, 5.3); // its labels move
-        if (Step == 6)
-            C.LeftAxis().SetMinMax(10, 110); // the grid moves
         Pacing.Advance(PaintIntervalMs);
         EXPECT_GT(Areas.Painted, 0);
-        if (Step < 6) {
+        if (Step != 6) {
             EXPECT_LT(Areas.Painted, Whole / 2);
         } else {
             EXPECT_EQ(Areas.Painted, Whole);
         }
-        EXPECT_TRUE(Screen() == View.grab().toImage().convertToFormat(QImage::Format_RGB32));
+        EXPECT_TRUE(Screen() == Fresh.grab().toImage().convertToFormat(QImage::Format_RGB32));
     }
 }
