@@ -139,15 +139,26 @@ void TChartView::Paint(const TChartLayout& L, const QRegion& Dirty)
         for (const TChartText& T : Shows.Texts)
             if (Dirty.intersects(T.Box.adjusted(-Reach, -Reach, Reach, Reach)))
                 DrawText(Painter, T);
-        // Painted whole, the backdrop is kept as the window shows it.
-        if ((visibleRegion() - Dirty).isEmpty()) {
-            Painter.end();
-            if (QImage Shown = WindowImageOf(this); !Shown.isNull()) {
-                Backdrop = std::move(Shown);
-                BackdropShows = Shows;
+        // A backdrop that held since the last paint is kept as the window
+        // shows it, once painted whole; one that changes with every paint
+        // (an axis that follows its lines) is not worth keeping.
+        if (Shows == LastShows) {
+            if ((visibleRegion() - Dirty).isEmpty()) {
+                Painter.end();
+                if (QImage Shown = WindowImageOf(this); !Shown.isNull()) {
+                    Backdrop = std::move(Shown);
+                    BackdropShows = Shows;
+                }
+                Painter.begin(this);
+            } else if (!WholeAsked) {
+                WholeAsked = true;
+                update();
             }
-            Painter.begin(this);
         }
+    }
+    if (!(Shows == LastShows)) {
+        LastShows = Shows;
+        WholeAsked = false;
     }
     if (L.Plot.isNull())
         return;

@@ -60,9 +60,13 @@ private:
     QSize MarkedSize;
     bool MarkedValid = false;
     bool Changed = false;
-    // The backdrop as the window last showed it whole, and what it shows.
+    // The backdrop as the window last showed it whole, and what it shows;
+    // what the last paint's backdrop showed, and whether a paint of the
+    // whole view was asked for to keep it.
     QImage Backdrop;
     TBackdrop BackdropShows;
+    TBackdrop LastShows;
+    bool WholeAsked = false;
 };
 
 } // namespace ostan

@@ -267,10 +267,24 @@ TEST(Chart, MovedLinesArePaintedInBandsThatLeaveTheScreenAsAWholePaintWould)
             Trends.back().second->AddXY(x, 5.0);
         }
     }
+    auto Move = [&](int Points, double Swing, double Battery) {
+        for (auto& [S, B] : Trends)
+            for (int i = 0; i < Points; ++i) {
+                const double X = S->XValueLast() + 1;
+                S->Delete(0);
+                S->AddXY(X, 50 + Swing * std::sin(X / 9.0));
+                B->Delete(0);
+                B->AddXY(X, Battery);
+            }
+    };
     TPaintPacer::Instance().Pace(&View);
     View.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&View));
-    Pacing.Advance(2 * PaintIntervalMs);
+    // The backdrop holds from here on: it is painted whole once, and kept.
+    for (int i = 0; i < 3; ++i) {
+        Move(7, 10, 5.0);
+        Pacing.Advance(PaintIntervalMs);
+    }
     struct TAreas : QObject {
         qint64 Painted = 0;
         bool eventFilter(QObject*, QEvent* E) override
@@ -284,17 +298,10 @@ TEST(Chart, MovedLinesArePaintedInBandsThatLeaveTheScreenAsAWholePaintWould)
     View.installEventFilter(&Areas);
     const qint64 Whole = qint64(View.width()) * View.height();
     auto Screen = [&] { return View.screen()->grabWindow(View.winId()).toImage().convertToFormat(QImage::Format_RGB32); };
-    for (int Step = 1; Step <= 7; ++Step) {
+    for (int Step = 1; Step <= 6; ++Step) {
         SCOPED_TRACE(Step);
         Areas.Painted = 0;
-        for (auto& [Sensor, Battery] : Trends)
-            for (int i = 0; i < 7; ++i) {
-                const double X = Sensor->XValueLast() + 1;
-                Sensor->Delete(0);
-                Sensor->AddXY(X, 50 + (Step == 3 ? 40 : 10) * std::sin(X / 9.0));
-                Battery->Delete(0);
-                Battery->AddXY(X, Step == 4 ? 5.1 : 5.0);
-            }
+        Move(7, Step == 3 ? 40 : 10, Step == 4 ? 5.1 : 5.0);
         for (TChartView* V : {&View, &Fresh}) {
             if (Step == 5)
                 V->Chart().RightAxis().SetMinMax(4.9, 5.3); // its labels move
