@@ -430,9 +430,15 @@ private:
 QRegion ChangedRegion(const TChartLayout& Old, const TChartLayout& New, QSize Size, int TextReach)
 {
     const QRect All(QPoint(0, 0), Size);
-    if (Old.Plot != New.Plot || Old.GridY != New.GridY)
+    if (Old.Plot != New.Plot)
         return All;
     TCells Cells(Size);
+    // A grid line that went or came: its row across the plot.
+    std::vector<QRect> Rows;
+    for (const auto& [From, To] : {std::pair{&Old.GridY, &New.GridY}, std::pair{&New.GridY, &Old.GridY}})
+        for (int Y : *From)
+            if (std::find(To->begin(), To->end(), Y) == To->end())
+                Rows.push_back(QRect(New.Plot.left(), Y, New.Plot.width(), 1) & All);
     // A text that went or came: where it was and where it is.
     auto AddGone = [&](const std::vector<TChartText>& From, const std::vector<TChartText>& To) {
         for (const TChartText& T : From)
@@ -454,7 +460,9 @@ QRegion ChangedRegion(const TChartLayout& Old, const TChartLayout& New, QSize Si
         if (i < New.Lines.size())
             Cells.Add(New.Lines[i]);
     }
-    const QRegion R = Cells.Region();
+    QRegion R = Cells.Region();
+    for (const QRect& Row : Rows)
+        R += Row;
     qint64 Area = 0;
     for (const QRect& Rect : R)
         Area += qint64(Rect.width()) * Rect.height();

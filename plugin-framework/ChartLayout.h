@@ -57,12 +57,13 @@ std::vector<double> AxisLabelValues(double Min, double Max, double Desired, int 
 TChartLayout LayOutChart(const TChart& Chart, QSize Size, const QFontMetrics& Fm);
 
 // What a view of Size showing Old must paint again to show New. A trend
-// moves its lines with every packet, and now and then the labels of an axis
-// that follows them: then only bands of the view around the lines that
-// moved, where they were and where they go, and the boxes of the texts that
-// changed, widened by TextReach (a glyph's ink may reach past its box); the
-// whole view when the plot or its grid moved or the rest would cover most
-// of it; nothing when the two are alike.
+// moves its lines with every packet, and now and then an axis that follows
+// them moves its labels and grid: then only bands of the view around the
+// lines that moved, where they were and where they go, the rows of the grid
+// lines that moved and the boxes of the texts that changed, widened by
+// TextReach (a glyph's ink may reach past its box); the whole view when the
+// plot moved or the rest would cover most of it; nothing when the two are
+// alike.
 QRegion ChangedRegion(const TChartLayout& Old, const TChartLayout& New, QSize Size, int TextReach);
 
 } // namespace ostan

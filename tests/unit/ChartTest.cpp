@@ -248,9 +248,9 @@ TEST(Chart, EndLabelsOfAnAxisAreWhole)
 }
 
 // A trend that moves its lines is painted again in bands round them, where
-// they were and where they go, an axis that moves its labels in their boxes,
-// and the screen then shows exactly what a view that never painted before
-// shows. An axis that moves the grid paints it whole.
+// they were and where they go, an axis that moves its labels and grid in
+// their boxes and rows, and the screen then shows exactly what a view that
+// never painted before shows.
 TEST(Chart, MovedLinesArePaintedInBandsThatLeaveTheScreenAsAWholePaintWould)
 {
     test::TManualPacing Pacing;
@@ -306,15 +306,11 @@ TEST(Chart, MovedLinesArePaintedInBandsThatLeaveTheScreenAsAWholePaintWould)
             if (Step == 5)
                 V->Chart().RightAxis().SetMinMax(4.9, 5.3); // its labels move
             if (Step == 6)
-                V->Chart().LeftAxis().SetMinMax(10, 110); // the grid moves
+                V->Chart().LeftAxis().SetMinMax(10, 110); // its lines, labels and grid move
         }
         Pacing.Advance(PaintIntervalMs);
         EXPECT_GT(Areas.Painted, 0);
-        if (Step != 6) {
-            EXPECT_LT(Areas.Painted, Whole / 2);
-        } else {
-            EXPECT_EQ(Areas.Painted, Whole);
-        }
+        EXPECT_LT(Areas.Painted, Whole / 2);
         EXPECT_TRUE(Screen() == Fresh.grab().toImage().convertToFormat(QImage::Format_RGB32));
     }
 }
