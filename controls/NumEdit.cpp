@@ -2,6 +2,7 @@
 
 #include "Beep.h"
 #include "ButtonFace.h"
+#include "NumberSeparators.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -193,6 +194,17 @@ void TNumEdit::SetNumberFormat(TNumberFormat F)
 }
 
 void TNumEdit::SetValue(TNumValue X) { SetTextIfChanged(FormatValue(X)); }
+
+TNumValue TNumEdit::GetValue() const
+{
+    const QString Text = text();
+    const QChar Decimal = DecimalSeparator();
+    const QChar Thousands = ThousandSeparator();
+    TReading& R = FReading;
+    if (!R.Valid || R.Text != Text || R.Decimal != Decimal || R.Thousands != Thousands)
+        R = {Text, Decimal, Thousands, TNumFormatter::GetValue(Text), true};
+    return R.Value;
+}
 
 void TNumEdit::SetTextIfChanged(const QString& T)
 {

@@ -67,7 +67,9 @@ public:
 
     QString FormatValue(TNumValue X) const { return FFormat.FormatValue(X); }
     static QString StripThousands(const QString& S) { return TNumFormatter::StripThousands(S); }
-    TNumValue GetValue() const { return TNumFormatter::GetValue(text()); }
+    // The number the text shows with the separators of the moment; a panel
+    // reads it with every packet, so the reading of an unchanged text is kept.
+    TNumValue GetValue() const;
 
     // Reaction to an out-of-range value: OnInvalidEntry when assigned;
     // otherwise clamp to the nearer bound, beep and take the focus back.
@@ -141,6 +143,14 @@ private:
     bool FPainting = false;
     QColor FColor;
     QColor FDisabledColor;
+    // The last reading of GetValue and what it was read from.
+    struct TReading {
+        QString Text;
+        QChar Decimal, Thousands;
+        TNumValue Value = 0;
+        bool Valid = false;
+    };
+    mutable TReading FReading;
 };
 
 } // namespace ostan

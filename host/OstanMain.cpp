@@ -3,6 +3,7 @@
 #include "About.h"
 #include "Beep.h"
 #include "ButtonFace.h"
+#include "CachedPaint.h"
 #include "PaintPacer.h"
 #include "Debug.h"
 #include "DeviceChooseDlg.h"
@@ -334,6 +335,8 @@ void TMainForm::CreateStatusBar()
     ProgressBar2->setRange(0, 10);
     ProgressBar2->setTextVisible(false);
     ProgressBar2->setGeometry(1, 2, widths[1] - 2, 17);
+    // The heartbeat moves with every frame, through its eleven positions.
+    CachePaintOf(ProgressBar2);
 }
 
 void TMainForm::CreateAdapterStatus()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace ostan {
@@ -310,6 +311,163 @@ TChartLayout LayOutChart(const TChart& Chart, QSize Size, const QFontMetrics& Fm
         }
     }
     return L;
+}
+
+namespace {
+
+// The view is cut into cells this large; a cell that a moved line or a
+// changed label touches is painted again. Cells keep the region to a few
+// rectangles: one of many costs more to build, clip to and show than the
+// pixels it spares.
+constexpr int CellWidth = 16;
+constexpr int CellHeight = 8;
+
+class TCells {
+public:
+    explicit TCells(QSize Size)
+        : Size(Size), Columns(std::max(0, (Size.width() + CellWidth - 1) / CellWidth)),
+          Rows(std::max(0, (Size.height() + CellHeight - 1) / CellHeight)), Marked(size_t(Columns * Rows), false)
+    {}
+
+    // An aliased line lights the pixels within half a pixel of its course;
+    // Pad takes in its width and the rounding.
+    void Add(const TChartLine& Line)
+    {
+        const double Pad = Line.Width / 2.0 + 2;
+        for (qsizetype i = 0; i + 1 < Line.Points.size(); ++i)
+            AddSegment(Line.Points[i], Line.Points[i + 1], Pad);
+        if (Line.Points.size() == 1)
+            AddSegment(Line.Points[0], Line.Points[0], Pad);
+    }
+
+    void Add(const QRect& Box)
+    {
+        const QRect In = Box & QRect(QPoint(0, 0), Size);
+        if (In.isEmpty())
+            return;
+        for (int c = In.left() / CellWidth; c <= In.right() / CellWidth; ++c)
+            MarkColumn(c, In.top(), In.bottom());
+    }
+
+    // Rows of cells that are marked alike go into one rectangle: the
+    // rectangles are sorted and banded as a region keeps them.
+    QRegion Region() const
+    {
+        std::vector<QRect> Rects;
+        std::vector<std::pair<int, int>> Previous; // runs of columns of the row above
+        size_t PreviousFirst = 0;                  // its rectangles in Rects
+        for (int r = 0; r < Rows; ++r) {
+            std::vector<std::pair<int, int>> Runs;
+            for (int c = 0; c < Columns; ++c) {
+                if (!Marked[size_t(r * Columns + c)])
+                    continue;
+                if (!Runs.empty() && Runs.back().second == c)
+                    ++Runs.back().second;
+                else
+                    Runs.emplace_back(c, c + 1);
+            }
+            const int Top = r * CellHeight;
+            const int Height = std::min(CellHeight, Size.height() - Top);
+            if (!Runs.empty() && Runs == Previous && PreviousFirst < Rects.size()) {
+                for (size_t i = PreviousFirst; i < Rects.size(); ++i)
+                    Rects[i].setHeight(Rects[i].height() + Height);
+                continue;
+            }
+            PreviousFirst = Rects.size();
+            for (const auto& [From, To] : Runs)
+                Rects.emplace_back(From * CellWidth, Top, std::min(To * CellWidth, Size.width()) - From * CellWidth, Height);
+            Previous = std::move(Runs);
+        }
+        QRegion R;
+        if (!Rects.empty())
+            R.setRects(Rects.data(), int(Rects.size()));
+        return R;
+    }
+
+private:
+    void MarkColumn(int Column, double Top, double Bottom)
+    {
+        if (Column < 0 || Column >= Columns || Bottom < 0 || Top > Size.height() - 1)
+            return;
+        const int First = std::clamp(int(std::floor(Top)) / CellHeight, 0, Rows - 1);
+        const int Last = std::clamp(int(std::ceil(Bottom)) / CellHeight, 0, Rows - 1);
+        for (int r = First; r <= Last; ++r)
+            Marked[size_t(r * Columns + Column)] = true;
+    }
+
+    void AddSegment(QPointF A, QPointF B, double Pad)
+    {
+        if (Columns == 0 || Rows == 0)
+            return;
+        if (A.x() > B.x())
+            std::swap(A, B);
+        const double Dx = B.x() - A.x();
+        // The course's height at X, within the segment.
+        auto YAt = [&](double X) {
+            if (Dx <= 0)
+                return A.y();
+            const double T = std::clamp((X - A.x()) / Dx, 0.0, 1.0);
+            return A.y() + T * (B.y() - A.y());
+        };
+        const int First = std::clamp(int(std::floor((A.x() - Pad) / CellWidth)), 0, Columns - 1);
+        const int End = std::clamp(int(std::floor((B.x() + Pad) / CellWidth)), 0, Columns - 1);
+        for (int c = First; c <= End; ++c) {
+            const double Y0 = YAt(c * CellWidth - Pad);
+            const double Y1 = YAt((c + 1) * CellWidth + Pad);
+            const double Top = Dx <= 0 ? std::min(A.y(), B.y()) : std::min(Y0, Y1);
+            const double Bottom = Dx <= 0 ? std::max(A.y(), B.y()) : std::max(Y0, Y1);
+            MarkColumn(c, Top - Pad, Bottom + Pad);
+        }
+    }
+
+    QSize Size;
+    int Columns, Rows;
+    std::vector<bool> Marked; // row by row
+};
+
+} // namespace
+
+QRegion ChangedRegion(const TChartLayout& Old, const TChartLayout& New, QSize Size, int TextReach)
+{
+    const QRect All(QPoint(0, 0), Size);
+    if (Old.Plot != New.Plot)
+        return All;
+    TCells Cells(Size);
+    // A grid line that went or came: its row across the plot.
+    std::vector<QRect> Rows;
+    for (const auto& [From, To] : {std::pair{&Old.GridY, &New.GridY}, std::pair{&New.GridY, &Old.GridY}})
+        for (int Y : *From)
+            if (std::find(To->begin(), To->end(), Y) == To->end())
+                Rows.push_back(QRect(New.Plot.left(), Y, New.Plot.width(), 1) & All);
+    // A text that went or came: where it was and where it is.
+    auto AddGone = [&](const std::vector<TChartText>& From, const std::vector<TChartText>& To) {
+        for (const TChartText& T : From)
+            if (std::find(To.begin(), To.end(), T) == To.end())
+                Cells.Add(T.Box.adjusted(-TextReach, -TextReach, TextReach, TextReach));
+    };
+    if (Old.Texts != New.Texts) {
+        AddGone(Old.Texts, New.Texts);
+        AddGone(New.Texts, Old.Texts);
+    }
+    // A line that moved: where it was and where it is, each on its own, so
+    // that the rows between are left alone.
+    const size_t Both = std::min(Old.Lines.size(), New.Lines.size());
+    for (size_t i = 0; i < std::max(Old.Lines.size(), New.Lines.size()); ++i) {
+        if (i < Both && Old.Lines[i] == New.Lines[i])
+            continue;
+        if (i < Old.Lines.size())
+            Cells.Add(Old.Lines[i]);
+        if (i < New.Lines.size())
+            Cells.Add(New.Lines[i]);
+    }
+    QRegion R = Cells.Region();
+    for (const QRect& Row : Rows)
+        R += Row;
+    qint64 Area = 0;
+    for (const QRect& Rect : R)
+        Area += qint64(Rect.width()) * Rect.height();
+    // Most of the view: one rectangle is painted faster than many.
+    return 2 * Area > qint64(Size.width()) * Size.height() ? QRegion(All) : R;
 }
 
 } // namespace ostan

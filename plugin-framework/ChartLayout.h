@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QPolygonF>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <QString>
 #include <vector>
@@ -27,12 +28,16 @@ struct TChartText {
     int Rotation = 0;    // 0, -90 (reads upwards) or 90 (reads downwards)
     QColor Ink;          // invalid: the window's text colour
     QString Family = {}; // empty: the view's font
+
+    bool operator==(const TChartText&) const = default;
 };
 
 struct TChartLine {
     QPolygonF Points; // joined in order
     QColor Color;
     int Width = 1;
+
+    bool operator==(const TChartLine&) const = default;
 };
 
 struct TChartLayout {
@@ -50,5 +55,15 @@ struct TChartLayout {
 std::vector<double> AxisLabelValues(double Min, double Max, double Desired, int MaxLabels);
 
 TChartLayout LayOutChart(const TChart& Chart, QSize Size, const QFontMetrics& Fm);
+
+// What a view of Size showing Old must paint again to show New. A trend
+// moves its lines with every packet, and now and then an axis that follows
+// them moves its labels and grid: then only bands of the view around the
+// lines that moved, where they were and where they go, the rows of the grid
+// lines that moved and the boxes of the texts that changed, widened by
+// TextReach (a glyph's ink may reach past its box); the whole view when the
+// plot moved or the rest would cover most of it; nothing when the two are
+// alike.
+QRegion ChangedRegion(const TChartLayout& Old, const TChartLayout& New, QSize Size, int TextReach);
 
 } // namespace ostan

@@ -1,5 +1,9 @@
 #include "ChartView.h"
 
+#include "CachedPaint.h"
+
+#include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace ostan {
@@ -7,8 +11,12 @@ namespace ostan {
 TChartView::TChartView(QWidget* Parent) : QWidget(Parent)
 {
     Model.WidthSource = [this] { return width(); };
-    Model.OnChange = [this] { Marking.AskToPaint(); };
-    setAutoFillBackground(true);
+    Model.OnChange = [this] {
+        Changed = true;
+        Marking.AskToPaint();
+    };
+    // Every pixel is painted here, the background first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     QPalette P = palette();
     P.setColor(QPalette::Window, Qt::white);
     setPalette(P);
@@ -25,26 +33,71 @@ TChartLayout TChartView::Layout() const
     return LayOutChart(Model, size(), fontMetrics());
 }
 
-void TChartView::paintEvent(QPaintEvent*)
+void TChartView::Mark()
 {
-    const TChartLayout L = Layout();
-    if (L.Plot.isNull())
+    if (!isVisible()) {
+        // Shown again, it is painted whole.
+        MarkedValid = false;
         return;
-    QPainter Painter(this);
-    const QColor WindowText = palette().color(QPalette::WindowText);
-
-    Painter.setPen(QPen(QColor(0xD0, 0xD0, 0xD0), 0, Qt::DotLine));
-    for (int Y : L.GridY)
-        Painter.drawLine(L.Plot.left(), Y, L.Plot.right(), Y);
-    Painter.setPen(WindowText);
-    Painter.drawRect(L.Plot.adjusted(0, 0, -1, -1));
-
-    for (const TChartLine& Line : L.Lines) {
-        Painter.setPen(QPen(Line.Color, Line.Width));
-        Painter.drawPolyline(Line.Points);
     }
+    TChartLayout Now = Layout();
+    if (MarkedValid && MarkedSize == size())
+        update(ChangedRegion(Marked, Now, size(), TextReach()));
+    else
+        update();
+    Marked = std::move(Now);
+    MarkedSize = size();
+    MarkedValid = true;
+    Changed = false;
+}
+
+void TChartView::changeEvent(QEvent* Event)
+{
+    QWidget::changeEvent(Event);
+    // Texts that measure or look otherwise: the next marking paints all.
+    switch (Event->type()) {
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+        MarkedValid = false;
+        Backdrop = QImage();
+        break;
+    default:
+        break;
+    }
+}
+
+void TChartView::paintEvent(QPaintEvent* Event)
+{
+    // A paint outside the pace (the window uncovered, a rendering) shows
+    // the chart as it stands; the marking then paints the rest.
+    if (MarkedValid && !Changed && MarkedSize == size())
+        Paint(Marked, Event->region());
+    else
+        Paint(Layout(), Event->region());
+}
+
+TChartView::TBackdrop TChartView::BackdropOf(const TChartLayout& L) const
+{
+    TBackdrop B{L.Plot, L.GridY, {}, isEnabled(), isActiveWindow()};
+    for (const TChartText& T : L.Texts)
+        if (Beside(T, L.Plot))
+            B.Texts.push_back(T);
+    return B;
+}
+
+bool TChartView::Beside(const TChartText& T, const QRect& Plot) const
+{
+    const int Reach = TextReach();
+    return !T.Box.adjusted(-Reach, -Reach, Reach, Reach).intersects(Plot);
+}
+
+void TChartView::Paint(const TChartLayout& L, const QRegion& Dirty)
+{
+    const QColor WindowText = palette().color(QPalette::WindowText);
     const QFont ViewFont = font();
-    for (const TChartText& T : L.Texts) {
+    const int Reach = TextReach();
+    auto DrawText = [&](QPainter& Painter, const TChartText& T) {
         Painter.setPen(T.Ink.isValid() ? T.Ink : WindowText);
         QFont F = ViewFont;
         if (!T.Family.isEmpty())
@@ -52,7 +105,7 @@ void TChartView::paintEvent(QPaintEvent*)
         Painter.setFont(F);
         if (T.Rotation == 0) {
             Painter.drawText(T.Box, int(T.Align), T.Text);
-            continue;
+            return;
         }
         Painter.save();
         Painter.translate(QRectF(T.Box).center());
@@ -60,7 +113,66 @@ void TChartView::paintEvent(QPaintEvent*)
         Painter.drawText(QRectF(-T.Box.height() / 2.0, -T.Box.width() / 2.0, T.Box.height(), T.Box.width()),
                          int(T.Align), T.Text);
         Painter.restore();
+    };
+
+    // The backdrop: what the lines are drawn over. What lies outside the
+    // region is left out; the painter clips the rest.
+    const TBackdrop Shows = BackdropOf(L);
+    const bool Copied = !Backdrop.isNull() && BackdropShows == Shows && Backdrop.size() == size() * Backdrop.devicePixelRatio();
+    QPainter Painter(this);
+    if (Copied) {
+        Painter.setCompositionMode(QPainter::CompositionMode_Source);
+        Painter.drawImage(QPoint(0, 0), Backdrop);
+        Painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    } else {
+        Painter.fillRect(rect(), palette().brush(backgroundRole()));
+        if (L.Plot.isNull())
+            return;
+        Painter.setPen(QPen(QColor(0xD0, 0xD0, 0xD0), 0, Qt::DotLine));
+        for (int Y : L.GridY)
+            if (Dirty.intersects(QRect(L.Plot.left(), Y, L.Plot.width(), 1)))
+                Painter.drawLine(L.Plot.left(), Y, L.Plot.right(), Y);
+        Painter.setPen(WindowText);
+        Painter.drawRect(L.Plot.adjusted(0, 0, -1, -1));
+        // Beside the plot no line reaches a text: drawn before the lines or
+        // after them, it looks the same.
+        for (const TChartText& T : Shows.Texts)
+            if (Dirty.intersects(T.Box.adjusted(-Reach, -Reach, Reach, Reach)))
+                DrawText(Painter, T);
+        // A backdrop that held since the last paint is kept as the window
+        // shows it, once painted whole; one that changes with every paint
+        // (an axis that follows its lines) is not worth keeping.
+        if (Shows == LastShows) {
+            if ((visibleRegion() - Dirty).isEmpty()) {
+                Painter.end();
+                if (QImage Shown = WindowImageOf(this); !Shown.isNull()) {
+                    Backdrop = std::move(Shown);
+                    BackdropShows = Shows;
+                }
+                Painter.begin(this);
+            } else if (!WholeAsked) {
+                WholeAsked = true;
+                update();
+            }
+        }
     }
+    if (!(Shows == LastShows)) {
+        LastShows = Shows;
+        WholeAsked = false;
+    }
+    if (L.Plot.isNull())
+        return;
+
+    for (const TChartLine& Line : L.Lines) {
+        const QRect Course = Line.Points.boundingRect().toAlignedRect();
+        if (!Dirty.intersects(Course.adjusted(-Line.Width, -Line.Width, Line.Width, Line.Width)))
+            continue;
+        Painter.setPen(QPen(Line.Color, Line.Width));
+        Painter.drawPolyline(Line.Points);
+    }
+    for (const TChartText& T : L.Texts)
+        if (!Beside(T, L.Plot) && Dirty.intersects(T.Box.adjusted(-Reach, -Reach, Reach, Reach)))
+            DrawText(Painter, T);
 }
 
 } // namespace ostan

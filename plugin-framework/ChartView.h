@@ -3,11 +3,16 @@
 // LayOutChart places it (axes, grid, every series in its colour, gaps at
 // null points). The chart's width is the widget's. A packet changes many
 // points; the widget is marked for painting once, right before the window
-// paints (TPaintPacer), not at every change.
+// paints (TPaintPacer), not at every change, and only where the layout
+// changed since its last marking (ChangedRegion): a trend moves its lines
+// and, now and then, an axis's labels. What stays (the background, grid,
+// frame and the texts beside the plot) is copied from what the window
+// showed when it last painted them whole.
 #include "Chart.h"
 #include "ChartLayout.h"
 #include "PaintPacer.h"
 
+#include <QImage>
 #include <QWidget>
 
 namespace ostan {
@@ -27,10 +32,41 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
 
 private:
+    // Marks what changed since the last marking.
+    void Mark();
+    void Paint(const TChartLayout& L, const QRegion& Dirty);
+    // The part of a layout the backdrop shows: the plot, its grid, the
+    // texts beside it.
+    struct TBackdrop {
+        QRect Plot;
+        std::vector<int> GridY;
+        std::vector<TChartText> Texts;
+        bool Enabled = false, Active = false;
+        bool operator==(const TBackdrop&) const = default;
+    };
+    TBackdrop BackdropOf(const TChartLayout& L) const;
+    bool Beside(const TChartText& T, const QRect& Plot) const;
+    // How far a glyph's ink may reach past its text's box.
+    int TextReach() const { return fontMetrics().height() / 2; }
+
     TChart Model;
-    TPaintHook Marking{[this] { update(); }};
+    TPaintHook Marking{[this] { Mark(); }};
+    // The layout of the last marking, the size it was made for, and whether
+    // the chart is still as it was then.
+    TChartLayout Marked;
+    QSize MarkedSize;
+    bool MarkedValid = false;
+    bool Changed = false;
+    // The backdrop as the window last showed it whole, and what it shows;
+    // what the last paint's backdrop showed, and whether a paint of the
+    // whole view was asked for to keep it.
+    QImage Backdrop;
+    TBackdrop BackdropShows;
+    TBackdrop LastShows;
+    bool WholeAsked = false;
 };
 
 } // namespace ostan

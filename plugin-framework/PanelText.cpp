@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 
 namespace ostan {
 
@@ -59,6 +60,29 @@ QString FixedText(double Value, int Decimals)
 QString ComputedText(double Value, int Decimals)
 {
     return std::isfinite(Value) ? FixedText(Value, Decimals) : QStringLiteral("---");
+}
+
+QString TableText(const char* Utf8)
+{
+    // By address: a table's texts live as long as its library.
+    static std::unordered_map<const char*, QString> Made;
+    const auto [It, New] = Made.try_emplace(Utf8);
+    if (New)
+        It->second = QString::fromUtf8(Utf8);
+    return It->second;
+}
+
+QString TNumberText::Text() const
+{
+    switch (Form) {
+    case TForm::Fixed:
+        return FixedText(Value, Decimals);
+    case TForm::Computed:
+        return ComputedText(Value, Decimals);
+    case TForm::Integer:
+        break;
+    }
+    return QString::number(static_cast<qint64>(Value));
 }
 
 } // namespace ostan

@@ -2,6 +2,7 @@
 
 #include "Beep.h"
 #include "ButtonFace.h"
+#include "CachedPaint.h"
 #include "CommonInterfacesImp.h"
 #include "Image.h"
 #include "NumSpin.h"
@@ -10,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -40,8 +42,11 @@ TFlagLabels::TFlagLabels(QWidget* Form, std::span<const TFlagDef> Table) : Table
     }
 }
 
-void TFlagLabels::Show(uint8_t Value) const
+void TFlagLabels::Show(uint8_t Value)
 {
+    if (Shown == Value)
+        return;
+    Shown = Value;
     for (size_t i = 0; i < Labels.size(); ++i)
         ShowFlag(Value, Table[i].Mask, Labels[i], QColor::fromRgba(Table[i].Color));
 }
@@ -129,6 +134,12 @@ void TPluginForm::FinishForm(const char* Library)
             I->hide();
     }
 
+    // A bar shows a packet's byte: a few positions, over and over. A group
+    // box is painted under its fields whenever one of them changes.
+    for (QProgressBar* B : findChildren<QProgressBar*>())
+        CachePaintOf(B);
+    for (QGroupBox* G : findChildren<QGroupBox*>())
+        CachePaintOf(G);
     for (QWidget* W : findChildren<QWidget*>())
         GrowToFit(W, TextFitWidth(W));
     for (QWidget* W : findChildren<QWidget*>()) {
@@ -162,19 +173,26 @@ void TPluginForm::GrowToFit(QWidget* W, int Width)
 
 void TPluginForm::HoldPainting()
 {
-    // The window the panel lives in changes when the program puts it into
-    // its placeholder.
-    if (PacedWindow != window()) {
-        PacedWindow = window();
-        TPaintPacer::Instance().Pace(this);
-        FShown.Pace();
-    }
+    // Called with every packet: the window is looked for again only after
+    // the program put the panel into its placeholder.
+    if (PacedWindow)
+        return;
+    PacedWindow = window();
+    TPaintPacer::Instance().Pace(this);
+    FShown.Pace();
 }
 
 void TPluginForm::resizeEvent(QResizeEvent* Event)
 {
     QWidget::resizeEvent(Event);
     PlaceComponents();
+}
+
+bool TPluginForm::event(QEvent* Event)
+{
+    if (Event->type() == QEvent::ParentChange)
+        PacedWindow.clear();
+    return QWidget::event(Event);
 }
 
 void TPluginForm::PlaceComponents()

@@ -12,6 +12,8 @@
 //     stop), but for one whose dynamic property "plainField" is true;
 //   - the images "MainImage", "ConnectionBLD4" and "ConnectionBLD5" load
 //     ":/<Library>/<name>.jpg" and stay hidden;
+//   - a progress bar is painted from the looks of its positions it already
+//     showed, a group box from its look (CachedPaint.h);
 //   - a widget whose text does not fit grows until it does;
 //   - the dynamic property "anchors" ("left top right bottom", any subset;
 //     "left top" when unset) keeps a widget's distance to those edges of the
@@ -44,12 +46,15 @@ class TFlagLabels {
 public:
     TFlagLabels() = default;
     TFlagLabels(QWidget* Form, std::span<const TFlagDef> Table);
-    // ShowFlag for every entry, in table order.
-    void Show(uint8_t Value) const;
+    // ShowFlag for every entry, in table order. Packets repeat their flags
+    // by the thousand a second: the value the labels already show changes
+    // nothing and costs nothing.
+    void Show(uint8_t Value);
 
 private:
     std::span<const TFlagDef> Table;
     std::vector<QLabel*> Labels;
+    int Shown = -1; // the value last shown; none yet
 };
 
 class TPluginForm : public QWidget {
@@ -108,6 +113,33 @@ protected:
     // Connects each button of the table to SendCommands.
     void SetCommands(std::span<const TCommandDef> Table);
 
+    // What the panel's own code shows goes through the panel's state
+    // straight away: these hide the functions of the same names below,
+    // which first look for the panel the widget is on. Value fields take a
+    // number (TNumberText); the state makes its text when the field takes it.
+    void ShowText(QLineEdit* Edit, const QString& Text) { FShown.SetText(Edit, Text); }
+    void ShowText(QLabel* Label, const QString& Text) { FShown.SetText(Label, Text); }
+    void ShowFixed(QLineEdit* Edit, double Value, int Decimals) // FixedText
+    {
+        FShown.SetNumber(Edit, {Value, Decimals, TNumberText::TForm::Fixed});
+    }
+    void ShowComputed(QLineEdit* Edit, double Value, int Decimals) // ComputedText
+    {
+        FShown.SetNumber(Edit, {Value, Decimals, TNumberText::TForm::Computed});
+    }
+    void ShowQuotient(QLineEdit* Edit, double Dividend, double Divisor, int Decimals) // QuotientText
+    {
+        ShowComputed(Edit, Dividend / Divisor, Decimals);
+    }
+    void ShowInteger(QLineEdit* Edit, int Value) // QString::number
+    {
+        FShown.SetNumber(Edit, {double(Value), 0, TNumberText::TForm::Integer});
+    }
+    void ShowBase(QLineEdit* Edit, const QColor& Paint) { FShown.SetBase(Edit, Paint); }
+    void ShowValue(QProgressBar* Bar, int Value) { FShown.SetValue(Bar, Value); }
+    QString ShownText(const QLineEdit* Edit) const { return FShown.Text(Edit); }
+    QString ShownText(const QLabel* Label) const { return FShown.Text(Label); }
+
     // Sends one command record: its operation and argument (taken from its
     // spin where it names one) to Send. A spin whose text is empty sends
     // nothing and beeps. False when nothing was sent.
@@ -125,6 +157,7 @@ protected:
     }
 
     void resizeEvent(QResizeEvent* Event) override;
+    bool event(QEvent* Event) override;
 
 private:
     QWidget* RequireChild(const char* Name, const QMetaObject* Type) const;
@@ -135,6 +168,8 @@ private:
         QRect Design;
         bool Left, Top, Right, Bottom;
     };
+    // The window HoldPainting paced; none again once the panel moves to
+    // another parent.
     QPointer<QWidget> PacedWindow;
     TShownState FShown;
     QSize DesignSize;

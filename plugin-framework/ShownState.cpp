@@ -30,27 +30,38 @@ const TShownState::TChange* TShownState::WaitingChange(const QWidget* W, TKind K
     return It != Changes.end() && It->second.Waiting ? &It->second : nullptr;
 }
 
-TShownState::TChange& TShownState::Wait(QWidget* W, TKind Kind)
+TShownState::TChange& TShownState::Slot(QWidget* W, TKind Kind)
 {
-    TChange& C = Changes[{W, Kind}];
-    C.Widget = W;
-    C.Kind = Kind;
+    const auto [It, Made] = Changes.try_emplace({W, Kind});
+    if (Made) {
+        It->second.Widget = W;
+        It->second.Kind = Kind;
+    }
+    return It->second;
+}
+
+void TShownState::Wait(TChange& C)
+{
     if (!C.Waiting) {
         C.Waiting = true;
         Order.push_back(&C);
     }
     AskToPaint();
-    return C;
 }
 
 template <class TWidget>
 void TShownState::SetTextOf(TWidget* W, TKind Kind, const QString& Text)
 {
-    if (!W || this->Text(W) == Text)
+    if (!W)
         return;
     if (!Paced())
         return PutText(W, Text);
-    Wait(W, Kind).Text = Text;
+    TChange& C = Slot(W, Kind);
+    if ((C.Waiting ? C.TextNow() : W->text()) == Text)
+        return;
+    C.Text = Text;
+    C.IsNumber = false;
+    Wait(C);
 }
 
 void TShownState::SetText(QLineEdit* Edit, const QString& Text)
@@ -61,6 +72,23 @@ void TShownState::SetText(QLineEdit* Edit, const QString& Text)
 void TShownState::SetText(QLabel* Label, const QString& Text)
 {
     SetTextOf(Label, TKind::LabelText, Text);
+}
+
+void TShownState::SetNumber(QLineEdit* Edit, const TNumberText& Number)
+{
+    if (!Edit)
+        return;
+    if (!Paced())
+        return PutText(Edit, Number.Text());
+    // Compared as a number with a waiting one; the text is made and compared
+    // with the field's only when the field takes it.
+    TChange& C = Slot(Edit, TKind::EditText);
+    if (C.Waiting && C.IsNumber && C.Number == Number)
+        return;
+    C.Number = Number;
+    C.IsNumber = true;
+    C.Text.clear();
+    Wait(C);
 }
 
 void TShownState::SetFlag(QLabel* Label, bool On, const QColor& Paint, const QString& Description)
@@ -85,12 +113,17 @@ void TShownState::SetBase(QLineEdit* Edit, const QColor& Paint)
 {
     if (!Edit)
         return;
-    const TChange* W = WaitingChange(Edit, TKind::Base);
-    if ((W ? W->Paint : Edit->palette().color(QPalette::Base)) == Paint)
+    // The background the field shows or is to show is kept: a widget's
+    // palette costs more to read than the rest of a packet.
+    TChange& C = Slot(Edit, TKind::Base);
+    if (!C.Paint.isValid())
+        C.Paint = Edit->palette().color(QPalette::Base);
+    if (C.Paint == Paint)
         return;
+    C.Paint = Paint;
     if (!Paced())
         return PutBase(Edit, Paint);
-    Wait(Edit, TKind::Base).Paint = Paint;
+    Wait(C);
 }
 
 void TShownState::SetValue(QProgressBar* Bar, int Value)
@@ -105,7 +138,7 @@ void TShownState::SetValue(QProgressBar* Bar, int Value)
 QString TShownState::Text(const QLineEdit* Edit) const
 {
     const TChange* W = WaitingChange(Edit, TKind::EditText);
-    return W ? W->Text : Edit->text();
+    return W ? W->TextNow() : Edit->text();
 }
 
 QString TShownState::Text(const QLabel* Label) const
@@ -132,7 +165,7 @@ void TShownState::Apply()
     for (const TChange* C : Taken) {
         switch (C->Kind) {
         case TKind::EditText:
-            PutText(static_cast<QLineEdit*>(C->Widget), C->Text);
+            PutText(static_cast<QLineEdit*>(C->Widget), C->TextNow());
             break;
         case TKind::LabelText:
             PutText(static_cast<QLabel*>(C->Widget), C->Text);
@@ -190,8 +223,18 @@ void PutBase(QLineEdit* Edit, const QColor& Paint)
 
 void PutValue(QProgressBar* Bar, int Value)
 {
-    if (Bar->value() != Value)
+    if (Bar->value() == Value)
+        return;
+    if (!Bar->updatesEnabled()) {
         Bar->setValue(Value);
+        return;
+    }
+    // A bar repaints itself, and what lies beneath it, at once on a new
+    // value: a second paint of the window within the interval. This one is
+    // painted with the rest of the window.
+    Bar->setUpdatesEnabled(false);
+    Bar->setValue(Value);
+    Bar->setUpdatesEnabled(true);
 }
 
 } // namespace ostan

@@ -12,6 +12,7 @@
 // whoever reads the widgets themselves asks for the latest first (Apply, or
 // ShowLatest of PaintPacer.h from outside the library).
 #include "PaintPacer.h"
+#include "PanelText.h"
 
 #include <QColor>
 #include <QString>
@@ -38,10 +39,16 @@ public:
     // Each only when it differs from what the widget is to show.
     void SetText(QLineEdit* Edit, const QString& Text);
     void SetText(QLabel* Label, const QString& Text);
+    // The field's text is the number's, made when the field takes it or a
+    // reader asks (Text). Making it costs more than the rest of a packet,
+    // so a number waits unless the same one already does; the field then
+    // takes its text only when it differs.
+    void SetNumber(QLineEdit* Edit, const TNumberText& Number);
     // A flag label: enabled or not, its background, its accessible
     // description.
     void SetFlag(QLabel* Label, bool On, const QColor& Paint, const QString& Description);
-    // A field's background.
+    // A field's background. The state keeps what it set: only the state
+    // sets it.
     void SetBase(QLineEdit* Edit, const QColor& Paint);
     void SetValue(QProgressBar* Bar, int Value);
 
@@ -73,15 +80,27 @@ private:
         QWidget* Widget = nullptr;
         TKind Kind = TKind::EditText;
         QString Text;
+        TNumberText Number; // a field's text, when IsNumber
+        bool IsNumber = false;
         QColor Paint;
         int Value = 0;
         bool On = false;
         bool Waiting = false;
+
+        QString TextNow() const { return IsNumber ? Number.Text() : Text; }
     };
 
     const TChange* WaitingChange(const QWidget* W, TKind Kind) const;
-    // The change for W of Kind, waiting from now on (created on first use).
-    TChange& Wait(QWidget* W, TKind Kind);
+    // The change for W of Kind, created on first use.
+    TChange& Slot(QWidget* W, TKind Kind);
+    // C waits from now on.
+    void Wait(TChange& C);
+    TChange& Wait(QWidget* W, TKind Kind)
+    {
+        TChange& C = Slot(W, Kind);
+        Wait(C);
+        return C;
+    }
     template <class TWidget>
     void SetTextOf(TWidget* W, TKind Kind, const QString& Text);
 

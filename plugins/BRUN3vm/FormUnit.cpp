@@ -4,7 +4,6 @@
 #include "ButtonFace.h"
 #include "CommonInterfacesImp.h"
 #include "CommonPlugInMethods.h"
-#include "PanelText.h"
 #include "Profile.h"
 #include "Tables.h"
 
@@ -68,18 +67,18 @@ bool TForm1::CheckPacket()
 
 void TForm1::ProcessPacket()
 {
-    ShowText(LADCCurrent, FixedText((In(AdcCurrentByte) >> 4) * AdcCurrentStep, 1));
+    ShowFixed(LADCCurrent, (In(AdcCurrentByte) >> 4) * AdcCurrentStep, 1);
     const double Uair = PluginPacket->DF(AirVoltageFloat);
-    ShowText(LUvozd, FixedText(Uair, 1));
+    ShowFixed(LUvozd, Uair, 1);
     const double Ugas = PluginPacket->DF(GasVoltageFloat);
-    ShowText(LUpgs, FixedText(Ugas, 1));
+    ShowFixed(LUpgs, Ugas, 1);
     ShowText(LUsensDelta, DifferenceText(Uair - Ugas));
-    ShowText(LSensSensit, QString::number(In(SensitivityByte)));
+    ShowInteger(LSensSensit, In(SensitivityByte));
     ShowEepromVerdict(XorOf(EepromFirstByte, EepromLastByte) == 0);
     const double Uabs = PluginPacket->DF(AbsVoltageFloat);
-    ShowText(LUsensAbs, FixedText(Uabs, 1));
+    ShowFixed(LUsensAbs, Uabs, 1);
     const double Ubat = PluginPacket->GetIn16(BatteryWord) / BatteryDivisor;
-    ShowText(LUakk, FixedText(Ubat, 3));
+    ShowFixed(LUakk, Ubat, 3);
     ErrorLabels.Show(In(ErrorFlagsByte));
     SoundLabels.Show(In(SoundFlagsByte));
     StateLabels.Show(In(StateFlagsByte));
@@ -89,6 +88,11 @@ void TForm1::ProcessPacket()
 
 void TForm1::ShowEepromVerdict(bool Intact)
 {
+    // Every packet repeats the verdict; its colour costs more to make than
+    // the rest of the packet.
+    if (EepromShown == int(Intact))
+        return;
+    EepromShown = int(Intact);
     ShowText(lEEPROMXOR, Intact ? QStringLiteral("OK") : QStringLiteral("Нарушена"));
     ShowBase(lEEPROMXOR, Intact ? ButtonFace(lEEPROMXOR) : QColor(Qt::red));
 }

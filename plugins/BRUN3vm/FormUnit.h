@@ -25,6 +25,8 @@ public:
 private:
     void ShowEepromVerdict(bool Intact);
 
+    int EepromShown = -1; // the verdict last shown; none yet
+
     ostan::TFlagLabels ErrorLabels;
     ostan::TFlagLabels SoundLabels;
     ostan::TFlagLabels StateLabels;

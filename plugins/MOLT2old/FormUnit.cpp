@@ -3,7 +3,6 @@
 #include "AnalyserTrend.h"
 #include "CommonInterfacesImp.h"
 #include "CommonPlugInMethods.h"
-#include "PanelText.h"
 #include "Profile.h"
 #include "Tables.h"
 
@@ -48,18 +47,18 @@ void TForm1::ProcessPacket()
     const double Ubat = F2 * K * BatteryFactor / Scale / 1000;
     const double Uabs = (F4 - F0) / Scale * K * 1000;
     const double Udif = F3 / Scale * 1000 * K;
-    ShowText(LUakk, ComputedText(Ubat, 3));
-    ShowText(LUsensAbs, ComputedText(Uabs, 3));
-    ShowText(LUsensDif, ComputedText(Udif, 1));
+    ShowComputed(LUakk, Ubat, 3);
+    ShowComputed(LUsensAbs, Uabs, 3);
+    ShowComputed(LUsensDif, Udif, 1);
     // Without a differential voltage there is no reading either.
-    ShowText(LLCD, QuotientText(Udif - Uair, S, 2));
+    ShowQuotient(LLCD, Udif - Uair, S, 2);
 
-    ShowText(LUvozd, FixedText(Uair, 1));
-    ShowText(LUpgs, FixedText(Ugas, 1));
-    ShowText(LCpgs, FixedText((P.GetIn(GasCode) + ConcentrationOffset) / 100.0, 2));
-    ShowText(LCoff, FixedText(P.GetIn(SwitchOffCode) * 2 / 100.0, 2));
-    ShowText(LCalarm, FixedText(P.GetIn(AlarmCode) / 100.0, 2));
-    ShowText(LSensSensit, FixedText(S, 1));
+    ShowFixed(LUvozd, Uair, 1);
+    ShowFixed(LUpgs, Ugas, 1);
+    ShowFixed(LCpgs, (P.GetIn(GasCode) + ConcentrationOffset) / 100.0, 2);
+    ShowFixed(LCoff, P.GetIn(SwitchOffCode) * 2 / 100.0, 2);
+    ShowFixed(LCalarm, P.GetIn(AlarmCode) / 100.0, 2);
+    ShowFixed(LSensSensit, S, 1);
 
     FlagLabels.Show(FlagConditions(P.GetIn(ErrorByte), P.GetIn(WarningByte)));
     if (PluginChart && std::isfinite(Ubat) && std::isfinite(Uabs))

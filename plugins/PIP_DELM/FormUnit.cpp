@@ -2,7 +2,6 @@
 
 #include "CommonInterfacesImp.h"
 #include "CommonPlugInMethods.h"
-#include "PanelText.h"
 #include "Profile.h"
 #include "SensorBlockTrend.h"
 #include "Tables.h"
@@ -35,14 +34,14 @@ void TForm1::ProcessPacket()
     const uint8_t Kind = PluginPacket->GetIn(2);
     const uint8_t B3 = PluginPacket->GetIn(3);
     if (Kind == KindGas)
-        ShowText(LType, QString::fromUtf8(GasName(B3)));
+        ShowText(LType, TableText(GasName(B3)));
     if (IsMeasurement(Kind)) {
         const int V = static_cast<int8_t>(B3) * 65536 + PluginPacket->GetIn(4) * 256 + PluginPacket->GetIn(5);
-        ShowText(LConcentr, QString::number(V));
+        ShowInteger(LConcentr, V);
         MeasurementFlags.Show(Kind);
         // The spin reads any text as a number, an empty one as 0.
         const double Concentration = static_cast<double>(SpinConc->Value()) * V / ValueScale;
-        ShowText(LConcentrGood, ComputedText(Concentration, 2));
+        ShowComputed(LConcentrGood, Concentration, 2);
         if (PluginChart)
             PluginChart->AddValues(Concentration, 0);
     }

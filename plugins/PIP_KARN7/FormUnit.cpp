@@ -2,7 +2,6 @@
 
 #include "CommonInterfacesImp.h"
 #include "CommonPlugInMethods.h"
-#include "PanelText.h"
 #include "Profile.h"
 #include "SensorBlockTrend.h"
 #include "Tables.h"
@@ -73,19 +72,19 @@ void TForm1::ProcessPacket()
         const int V = Bit(B2, ValueBit8) * 256 + B3;
         if (B2 & RangeExceededBit) {
             if (Gas == GasCarbonMonoxide)
-                ShowText(LRange, QString::number(V));
+                ShowInteger(LRange, V);
             else if (Gas == GasMethane)
-                ShowText(LRange, FixedText(V / 100.0, 2));
+                ShowFixed(LRange, V / 100.0, 2);
             else
                 ShowText(LRange, QString());
         } else {
             ShowText(LRange, QString());
             if (Gas == GasCarbonMonoxide) {
                 Chart = V;
-                ShowText(LConcentr, FixedText(Chart, 0));
+                ShowFixed(LConcentr, Chart, 0);
             } else if (Gas == GasMethane) {
                 Chart = V / 100.0;
-                ShowText(LConcentr, FixedText(Chart, 2));
+                ShowFixed(LConcentr, Chart, 2);
             } else {
                 ShowText(LConcentr, QStringLiteral("0"));
             }

@@ -2,7 +2,6 @@
 
 #include "CommonInterfacesImp.h"
 #include "CommonPlugInMethods.h"
-#include "PanelText.h"
 #include "Profile.h"
 #include "SensorBlockTrend.h"
 #include "Tables.h"
@@ -50,15 +49,15 @@ void TForm1::ProcessPacket()
 {
     const int Type = PluginPacket->GetIn(2) >> 4;
     const int R = static_cast<int16_t>(PluginPacket->GetIn(3) << 8 | PluginPacket->GetIn(4));
-    ShowText(LType, QString::fromUtf8(TypeNames[Type]));
+    ShowText(LType, TableText(TypeNames[Type]));
     if (Type == TypeFault) {
         FaultFlag.Show(1);
     } else if (Type == TypeAirVoltage) {
         AirVoltage = R / 10.0;
-        ShowText(LUvozd, FixedText(AirVoltage, 1));
+        ShowFixed(LUvozd, AirVoltage, 1);
     } else if (Type == TypeGasVoltage) {
         GasVoltage = R / 10.0;
-        ShowText(LUpgs, FixedText(GasVoltage, 1));
+        ShowFixed(LUpgs, GasVoltage, 1);
     }
     if (Type < FirstGasType)
         return;
@@ -67,11 +66,11 @@ void TForm1::ProcessPacket()
     // spin reads any text as a number, an empty one as 0; a calibration
     // concentration of 0 leaves the sensitivity without a value.
     const double Calibration = static_cast<double>(SpinConc->Value());
-    ShowText(LConcentr, QString::number(R));
-    ShowText(LUsensAbs, FixedText((GasVoltage - AirVoltage) / 1000.0 * R + AirVoltage, 1));
+    ShowInteger(LConcentr, R);
+    ShowFixed(LUsensAbs, (GasVoltage - AirVoltage) / 1000.0 * R + AirVoltage, 1);
     const double Concentration = Calibration * R / 1000.0;
-    ShowText(LConcentrGood, ComputedText(Concentration, 2));
-    ShowText(LSensitiv, QuotientText(GasVoltage - AirVoltage, Calibration, 2));
+    ShowComputed(LConcentrGood, Concentration, 2);
+    ShowQuotient(LSensitiv, GasVoltage - AirVoltage, Calibration, 2);
     if (PluginChart)
         PluginChart->AddValues(Concentration, 0);
 }

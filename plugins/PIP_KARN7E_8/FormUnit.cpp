@@ -4,7 +4,6 @@
 #include "CommonInterfacesImp.h"
 #include "CommonPlugInMethods.h"
 #include "NumSpin.h"
-#include "PanelText.h"
 #include "Profile.h"
 #include "SensorBlockTrend.h"
 
@@ -80,26 +79,26 @@ void TForm1::ProcessPacket()
 
     switch (T) {
     case TypeWarmUp: {
-        const QString WarmUp = QString::fromUtf8(TypeNames[TypeWarmUp]);
+        const QString WarmUp = TableText(TypeNames[TypeWarmUp]);
         ShowText(LType, WarmUp);
         ShowText(LConcentr, WarmUp);
         ShowText(LConcentrGood, WarmUp);
         break;
     }
     case TypeConcentration: {
-        ShowText(LType, QString::fromUtf8(TypeNames[TypeConcentration]));
-        ShowText(LConcentr, QString::number(R));
+        ShowText(LType, TableText(TypeNames[TypeConcentration]));
+        ShowInteger(LConcentr, R);
         ShowConcentrUnit(RawUnit);
         const double C = CalibrationConcentration() * R / CountsPerVolt;
-        ShowText(LConcentrGood, ComputedText(C, ConcDecimals));
+        ShowComputed(LConcentrGood, C, ConcDecimals);
         if (PluginChart && std::isfinite(C))
             PluginChart->AddValue0(C);
         break;
     }
     case TypeSensorVoltage: {
-        ShowText(LType, QString::fromUtf8(TypeNames[TypeSensorVoltage]));
+        ShowText(LType, TableText(TypeNames[TypeSensorVoltage]));
         const double U = Millivolts(R);
-        ShowText(LConcentr, FixedText(U / 1000.0, 3));
+        ShowFixed(LConcentr, U / 1000.0, 3);
         ShowConcentrUnit(VoltUnit);
         ShowText(LConcentrGood, QStringLiteral("0"));
         if (PluginChart)
@@ -109,26 +108,26 @@ void TForm1::ProcessPacket()
     case TypeStatus:
         break;
     case TypeDiffVoltage:
-        ShowText(LType, QString::fromUtf8(TypeNames[TypeDiffVoltage]));
+        ShowText(LType, TableText(TypeNames[TypeDiffVoltage]));
         DiffVoltage = Millivolts(R);
-        ShowText(LUpgs, FixedText(DiffVoltage, 1));
+        ShowFixed(LUpgs, DiffVoltage, 1);
         // A calibration concentration of 0 has no sensitivity: "---".
-        ShowText(LSensitiv, QuotientText(DiffVoltage, CalibrationConcentration(), 0));
+        ShowQuotient(LSensitiv, DiffVoltage, CalibrationConcentration(), 0);
         // A run of difference voltages adds one point, for its first.
         if (T != LastPacketType && PluginChart)
             PluginChart->AddValue1(ZeroVoltage + DiffVoltage);
         break;
     case TypeZeroVoltage:
-        ShowText(LType, QString::fromUtf8(TypeNames[TypeZeroVoltage]));
+        ShowText(LType, TableText(TypeNames[TypeZeroVoltage]));
         ZeroVoltage = Millivolts(R);
-        ShowText(LUvozd, FixedText(ZeroVoltage / 1000.0, 3));
+        ShowFixed(LUvozd, ZeroVoltage / 1000.0, 3);
         break;
     case TypeTemperature:
-        ShowText(LType, QString::fromUtf8(TypeNames[TypeTemperature]));
-        ShowText(LTemperature, QString::number(int(B4) - TemperatureOffset));
+        ShowText(LType, TableText(TypeNames[TypeTemperature]));
+        ShowInteger(LTemperature, int(B4) - TemperatureOffset);
         break;
     default:
-        ShowText(LType, QString::fromUtf8(ReservedTypeName));
+        ShowText(LType, TableText(ReservedTypeName));
         break;
     }
 

@@ -3,7 +3,6 @@
 #include "AnalyserTrend.h"
 #include "CommonInterfacesImp.h"
 #include "CommonPlugInMethods.h"
-#include "PanelText.h"
 #include "Profile.h"
 #include "Tables.h"
 
@@ -31,17 +30,17 @@ TForm1::TForm1()
 void TForm1::ProcessPacket()
 {
     const double Un2 = PluginPacket->GetIn16(NitrogenVoltageWord) / 10.0;
-    ShowText(LUazot, FixedText(Un2, 1));
+    ShowFixed(LUazot, Un2, 1);
     const double Uair = PluginPacket->GetIn16(AirVoltageWord) / 10.0;
-    ShowText(LUvozd, FixedText(Uair, 1));
-    ShowText(LPorog2, FixedText(PluginPacket->GetIn(Threshold2Byte) / 10.0, 1));
-    ShowText(LPorog1, FixedText(PluginPacket->GetIn(Threshold1Byte) / 10.0, 1));
-    ShowText(LLCD, FixedText(PluginPacket->GetInSigned16(DisplayWord) / 10.0, 1));
+    ShowFixed(LUvozd, Uair, 1);
+    ShowFixed(LPorog2, PluginPacket->GetIn(Threshold2Byte) / 10.0, 1);
+    ShowFixed(LPorog1, PluginPacket->GetIn(Threshold1Byte) / 10.0, 1);
+    ShowFixed(LLCD, PluginPacket->GetInSigned16(DisplayWord) / 10.0, 1);
     const double Us = PluginPacket->GetIn16(SensorVoltageWord) / 10.0;
-    ShowText(LUsens, FixedText(Us, 1));
+    ShowFixed(LUsens, Us, 1);
     const double Ub = PluginPacket->GetIn16(BatteryWord) / 1000.0;
-    ShowText(LUakk, FixedText(Ub, 3));
-    ShowText(LSensSensit, QuotientText(Uair - Un2, 21, 1));
+    ShowFixed(LUakk, Ub, 3);
+    ShowQuotient(LSensSensit, Uair - Un2, 21, 1);
     FlagLabels.Show(PluginPacket->GetIn(FlagsByte));
     if (PluginChart)
         PluginChart->AddValues(Ub, Us);

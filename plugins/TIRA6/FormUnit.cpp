@@ -3,7 +3,6 @@
 #include "AnalyserTrend.h"
 #include "CommonInterfacesImp.h"
 #include "CommonPlugInMethods.h"
-#include "PanelText.h"
 #include "Profile.h"
 #include "Tables.h"
 
@@ -37,20 +36,20 @@ TForm1::TForm1()
 
 void TForm1::ProcessPacket()
 {
-    ShowText(LUvozd, FixedText(PluginPacket->GetIn16(AirVoltageWord) / 10.0, 1));
-    ShowText(LUazot, FixedText(PluginPacket->GetIn16(ThresholdVoltageWord) / 10.0, 1));
+    ShowFixed(LUvozd, PluginPacket->GetIn16(AirVoltageWord) / 10.0, 1);
+    ShowFixed(LUazot, PluginPacket->GetIn16(ThresholdVoltageWord) / 10.0, 1);
     const double Us = PluginPacket->GetIn16(SensorVoltageWord) / 10.0;
-    ShowText(LUsens, FixedText(Us, 1));
+    ShowFixed(LUsens, Us, 1);
     const double Ub = PluginPacket->GetIn16(BatteryWord) / 1000.0;
-    ShowText(LUakk, FixedText(Ub, 3));
-    ShowText(LADCCurrent, FixedText((PluginPacket->GetIn(CurrentByte) >> 4) * 2.5, 1));
+    ShowFixed(LUakk, Ub, 3);
+    ShowFixed(LADCCurrent, (PluginPacket->GetIn(CurrentByte) >> 4) * 2.5, 1);
     const QString Guard = PluginPacket->GetIn(GuardByte) == GuardOn ? QStringLiteral("Включена") : QStringLiteral("Отключена");
     ShowText(LGuard, Guard);
     // The bar ignores a position outside its range and would keep showing
     // the last one; what lies beyond shows as its end.
     const int Bar = std::clamp<int>(PluginPacket->GetIn(BarByte), ProgressBar1->minimum(), ProgressBar1->maximum());
     ShowValue(ProgressBar1, Bar);
-    ShowText(LRange, QString::number(PluginPacket->GetIn(RangeByte) + 1));
+    ShowInteger(LRange, PluginPacket->GetIn(RangeByte) + 1);
     FlagLabels.Show(PluginPacket->GetIn(FlagsByte));
     if (PluginChart)
         PluginChart->AddValues(Us, Ub);

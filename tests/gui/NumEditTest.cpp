@@ -163,6 +163,30 @@ TEST_F(NumEditTest, TypedKeysFollowTheRules)
     EXPECT_EQ(Edit->text(), before);
 }
 
+// A panel reads the value with every packet: the reading of an unchanged
+// text is kept, but never outlives a change of the text or of a separator.
+TEST(NumEditValue, FollowsTheTextAndTheSeparatorsOfTheMoment)
+{
+    struct Step {
+        const char* Text;
+        QChar Decimal, Thousands;
+        long double Value;
+    };
+    const Step Steps[] = {
+        {"1,5", u'.', u',', 15}, {"1,5", u'.', u',', 15}, {"1,5", u',', u' ', 1.5L},
+        {"1,5", u'.', u',', 15}, {"2,5", u'.', u',', 25}, {"2.5", u'.', u',', 2.5L},
+        {"2.5", u'.', u' ', 2.5L}, {"", u'.', u' ', 0},
+    };
+    TNumEdit Edit;
+    for (const Step& S : Steps) {
+        SCOPED_TRACE(std::string(S.Text) + " " + char(S.Decimal.unicode()) + char(S.Thousands.unicode()));
+        FixedSeparators Sep(S.Decimal, S.Thousands);
+        Edit.setText(QString::fromLatin1(S.Text));
+        EXPECT_EQ(Edit.Value(), S.Value);
+        EXPECT_EQ(Edit.Value(), S.Value);
+    }
+}
+
 TEST_F(NumEditTest, ThousandsRegroupAsTheUserTypes)
 {
     Edit->SetNumberFormat(TNumberFormat::Thousands);

@@ -1,8 +1,12 @@
 #include "Chart.h"
 #include "ChartLayoutSupport.h"
 #include "ChartView.h"
+#include "ManualPacing.h"
 
 #include <QImage>
+#include <QPaintEvent>
+#include <QScreen>
+#include <QTest>
 #include <cmath>
 #include <limits>
 #include <gtest/gtest.h>
@@ -241,4 +245,72 @@ TEST(Chart, EndLabelsOfAnAxisAreWhole)
     EXPECT_TRUE(Texts.contains(QStringLiteral("4.80")));
     EXPECT_TRUE(Texts.contains(QStringLiteral("100")));
     EXPECT_EQ(ChartLayoutFaults(View).join(u'\n').toStdString(), "");
+}
+
+// A trend that moves its lines is painted again in bands round them, where
+// they were and where they go, an axis that moves its labels and grid in
+// their boxes and rows, and the screen then shows exactly what a view that
+// never painted before shows.
+TEST(Chart, MovedLinesArePaintedInBandsThatLeaveTheScreenAsAWholePaintWould)
+{
+    test::TManualPacing Pacing;
+    // The view on the screen, and one that only renders the same chart.
+    TChartView View, Fresh;
+    std::vector<std::pair<TFastLineSeries*, TFastLineSeries*>> Trends;
+    for (TChartView* V : {&View, &Fresh}) {
+        V->resize(400, 160);
+        Trends.push_back(
+            SetUpTrend(V->Chart(), {QStringLiteral("Uсенс., мВ"), 0, 100, 20, QStringLiteral("Uсенс."), Qt::red},
+                       {QStringLiteral("Аккум, В"), 4.8, 5.2, 0.1, QStringLiteral("Аккум."), Qt::blue, Qt::blue}));
+        for (int x = 0; x < 100; ++x) {
+            Trends.back().first->AddXY(x, 50 + 10 * std::sin(x / 9.0));
+            Trends.back().second->AddXY(x, 5.0);
+        }
+    }
+    auto Move = [&](int Points, double Swing, double Battery) {
+        for (auto& [S, B] : Trends)
+            for (int i = 0; i < Points; ++i) {
+                const double X = S->XValueLast() + 1;
+                S->Delete(0);
+                S->AddXY(X, 50 + Swing * std::sin(X / 9.0));
+                B->Delete(0);
+                B->AddXY(X, Battery);
+            }
+    };
+    TPaintPacer::Instance().Pace(&View);
+    View.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&View));
+    // The backdrop holds from here on: it is painted whole once, and kept.
+    for (int i = 0; i < 3; ++i) {
+        Move(7, 10, 5.0);
+        Pacing.Advance(PaintIntervalMs);
+    }
+    struct TAreas : QObject {
+        qint64 Painted = 0;
+        bool eventFilter(QObject*, QEvent* E) override
+        {
+            if (E->type() == QEvent::Paint)
+                for (const QRect& R : static_cast<QPaintEvent*>(E)->region())
+                    Painted += qint64(R.width()) * R.height();
+            return false;
+        }
+    } Areas;
+    View.installEventFilter(&Areas);
+    const qint64 Whole = qint64(View.width()) * View.height();
+    auto Screen = [&] { return View.screen()->grabWindow(View.winId()).toImage().convertToFormat(QImage::Format_RGB32); };
+    for (int Step = 1; Step <= 6; ++Step) {
+        SCOPED_TRACE(Step);
+        Areas.Painted = 0;
+        Move(7, Step == 3 ? 40 : 10, Step == 4 ? 5.1 : 5.0);
+        for (TChartView* V : {&View, &Fresh}) {
+            if (Step == 5)
+                V->Chart().RightAxis().SetMinMax(4.9, 5.3); // its labels move
+            if (Step == 6)
+                V->Chart().LeftAxis().SetMinMax(10, 110); // its lines, labels and grid move
+        }
+        Pacing.Advance(PaintIntervalMs);
+        EXPECT_GT(Areas.Painted, 0);
+        EXPECT_LT(Areas.Painted, Whole / 2);
+        EXPECT_TRUE(Screen() == Fresh.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    }
 }

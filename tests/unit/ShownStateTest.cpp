@@ -1,14 +1,18 @@
 #include "ShownState.h"
 
+#include "EventCounter.h"
 #include "ManualPacing.h"
+#include "NumberSeparators.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 using namespace ostan;
 
@@ -48,6 +52,9 @@ TEST(ShownState, ChangesGoAtOnceUntilPacedThenByTheIntervalsEnd)
         {"field", [&](TShownState& S, int N) { S.SetText(W.Edit, QString::number(N) + ".5"); },
          [&] { return W.Edit->text(); }, [&](const TShownState& S) { return S.Text(W.Edit); },
          [](int N) { return QString::number(N) + ".5"; }},
+        {"number", [&](TShownState& S, int N) { S.SetNumber(W.Edit, {N + 0.25, 2}); },
+         [&] { return W.Edit->text(); }, [&](const TShownState& S) { return S.Text(W.Edit); },
+         [](int N) { return FixedText(N + 0.25, 2); }},
         {"label", [&](TShownState& S, int N) { S.SetText(W.Label, QString(N, u'В')); },
          [&] { return W.Label->text(); }, [&](const TShownState& S) { return S.Text(W.Label); },
          [](int N) { return QString(N, u'В'); }},
@@ -131,4 +138,66 @@ TEST(ShownState, UndoneChangesReentryAndApply)
     EXPECT_EQ(W.Edit->text(), QStringLiteral("4.0"));
     EXPECT_FALSE(S.Waiting());
     EXPECT_EQ(W.Edit->cursorPosition(), 0); // the leading digits show
+}
+
+// A field's number becomes its text when the field takes it or a reader asks,
+// the text PanelText.h makes in each form; a text set over a waiting number
+// wins, and a number whose text the field already shows leaves it untouched.
+TEST(ShownState, NumbersBecomeTheirTextsWhenTheFieldTakesThem)
+{
+    test::TManualPacing Pacing;
+    SetSeparatorsForTest(QLatin1Char(','), QLatin1Char(' '));
+    TWidgets W;
+    TShownState S;
+    S.Pace();
+    Pacing.Advance(2 * PaintIntervalMs);
+    int FieldChanges = 0;
+    QObject::connect(W.Edit, &QLineEdit::textChanged, [&] { ++FieldChanges; });
+    using F = TNumberText::TForm;
+    const struct {
+        TNumberText Number;
+        const char* Text;
+    } Cases[] = {
+        {{2.345, 2, F::Fixed}, "2,35"},
+        {{-0.04, 1, F::Fixed}, "0,0"},
+        {{std::numeric_limits<double>::infinity(), 2, F::Computed}, "---"},
+        {{7.5, 1, F::Computed}, "7,5"},
+        {{-12, 0, F::Integer}, "-12"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Text);
+        S.SetNumber(W.Edit, C.Number);
+        EXPECT_EQ(S.Text(W.Edit), QString::fromUtf8(C.Text));
+        Pacing.Advance(PaintIntervalMs);
+        EXPECT_EQ(W.Edit->text(), QString::fromUtf8(C.Text));
+        EXPECT_FALSE(S.Waiting());
+    }
+    const int Changes = FieldChanges;
+    S.SetNumber(W.Edit, {-12.2, 0, F::Fixed}); // "-12" again
+    Pacing.Advance(PaintIntervalMs);
+    EXPECT_EQ(FieldChanges, Changes);
+
+    S.SetNumber(W.Edit, {5.5, 1, F::Fixed});
+    S.SetText(W.Edit, QStringLiteral("нет"));
+    EXPECT_EQ(S.Text(W.Edit), QStringLiteral("нет"));
+    S.Apply();
+    EXPECT_EQ(W.Edit->text(), QStringLiteral("нет"));
+    ResetSeparatorsForTest();
+}
+
+// A bar repaints itself at once on a new value; the state's bar is painted
+// with the rest of the window instead, once.
+TEST(ShownState, ABarIsPaintedWithTheWindow)
+{
+    TWidgets W;
+    W.Panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&W.Panel));
+    QCoreApplication::processEvents();
+    TEventCounter Paints({W.Bar}, {QEvent::Paint});
+    PutValue(W.Bar, 5);
+    EXPECT_EQ(W.Bar->value(), 5);
+    EXPECT_EQ(Paints.Count, 0);
+    for (int i = 0; i < 100 && Paints.Count == 0; ++i)
+        QTest::qWait(5);
+    EXPECT_EQ(Paints.Count, 1);
 }
