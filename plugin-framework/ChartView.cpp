@@ -79,7 +79,7 @@ void TChartView::paintEvent(QPaintEvent* Event)
 
 TChartView::TBackdrop TChartView::BackdropOf(const TChartLayout& L) const
 {
-    TBackdrop B{L.Plot, L.GridY, {}, isEnabled(), isActiveWindow()};
+    TBackdrop B{L.Plot, {}, isEnabled(), isActiveWindow()};
     for (const TChartText& T : L.Texts)
         if (Beside(T, L.Plot))
             B.Texts.push_back(T);
@@ -128,10 +128,6 @@ void TChartView::Paint(const TChartLayout& L, const QRegion& Dirty)
         Painter.fillRect(rect(), palette().brush(backgroundRole()));
         if (L.Plot.isNull())
             return;
-        Painter.setPen(QPen(QColor(0xD0, 0xD0, 0xD0), 0, Qt::DotLine));
-        for (int Y : L.GridY)
-            if (Dirty.intersects(QRect(L.Plot.left(), Y, L.Plot.width(), 1)))
-                Painter.drawLine(L.Plot.left(), Y, L.Plot.right(), Y);
         Painter.setPen(WindowText);
         Painter.drawRect(L.Plot.adjusted(0, 0, -1, -1));
         // Beside the plot no line reaches a text: drawn before the lines or
@@ -163,6 +159,15 @@ void TChartView::Paint(const TChartLayout& L, const QRegion& Dirty)
     if (L.Plot.isNull())
         return;
 
+    // The grid follows an axis that follows its lines, so it is drawn over
+    // the backdrop, inside the frame, which the frame would cover anyway.
+    Painter.save();
+    Painter.setClipRect(L.Plot.adjusted(1, 1, -1, -1), Qt::IntersectClip);
+    Painter.setPen(QPen(QColor(0xD0, 0xD0, 0xD0), 0, Qt::DotLine));
+    for (int Y : L.GridY)
+        if (Dirty.intersects(QRect(L.Plot.left(), Y, L.Plot.width(), 1)))
+            Painter.drawLine(L.Plot.left(), Y, L.Plot.right(), Y);
+    Painter.restore();
     for (const TChartLine& Line : L.Lines) {
         const QRect Course = Line.Points.boundingRect().toAlignedRect();
         if (!Dirty.intersects(Course.adjusted(-Line.Width, -Line.Width, Line.Width, Line.Width)))

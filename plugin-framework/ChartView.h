@@ -5,7 +5,7 @@
 // points; the widget is marked for painting once, right before the window
 // paints (TPaintPacer), not at every change, and only where the layout
 // changed since its last marking (ChangedRegion): a trend moves its lines
-// and, now and then, an axis's labels. What stays (the background, grid,
+// and, now and then, an axis's labels and grid. What stays (the background,
 // frame and the texts beside the plot) is copied from what the window
 // showed when it last painted them whole.
 #include "Chart.h"
@@ -38,11 +38,10 @@ private:
     // Marks what changed since the last marking.
     void Mark();
     void Paint(const TChartLayout& L, const QRegion& Dirty);
-    // The part of a layout the backdrop shows: the plot, its grid, the
-    // texts beside it.
+    // The part of a layout the backdrop shows: the plot's frame, the texts
+    // beside it.
     struct TBackdrop {
         QRect Plot;
-        std::vector<int> GridY;
         std::vector<TChartText> Texts;
         bool Enabled = false, Active = false;
         bool operator==(const TBackdrop&) const = default;

@@ -250,7 +250,8 @@ TEST(Chart, EndLabelsOfAnAxisAreWhole)
 // A trend that moves its lines is painted again in bands round them, where
 // they were and where they go, an axis that moves its labels and grid in
 // their boxes and rows, and the screen then shows exactly what a view that
-// never painted before shows.
+// never painted before shows. A grid that moves every other paint, as an
+// axis following its lines does, never has the view painted whole.
 TEST(Chart, MovedLinesArePaintedInBandsThatLeaveTheScreenAsAWholePaintWould)
 {
     test::TManualPacing Pacing;
@@ -298,15 +299,15 @@ TEST(Chart, MovedLinesArePaintedInBandsThatLeaveTheScreenAsAWholePaintWould)
     View.installEventFilter(&Areas);
     const qint64 Whole = qint64(View.width()) * View.height();
     auto Screen = [&] { return View.screen()->grabWindow(View.winId()).toImage().convertToFormat(QImage::Format_RGB32); };
-    for (int Step = 1; Step <= 6; ++Step) {
+    for (int Step = 1; Step <= 11; ++Step) {
         SCOPED_TRACE(Step);
         Areas.Painted = 0;
         Move(7, Step == 3 ? 40 : 10, Step == 4 ? 5.1 : 5.0);
         for (TChartView* V : {&View, &Fresh}) {
             if (Step == 5)
                 V->Chart().RightAxis().SetMinMax(4.9, 5.3); // its labels move
-            if (Step == 6)
-                V->Chart().LeftAxis().SetMinMax(10, 110); // its lines, labels and grid move
+            if (Step >= 6 && Step % 2 == 0)
+                V->Chart().LeftAxis().SetMinMax(Step, 100 + Step); // its lines, labels and grid move
         }
         Pacing.Advance(PaintIntervalMs);
         EXPECT_GT(Areas.Painted, 0);
