@@ -107,9 +107,7 @@ void TCachedPaint::Paint(QEvent* Event)
 {
     const TKey Key = KeyNow();
     if (const auto It = Images.find(Key); It != Images.end()) {
-        QPainter Painter(Widget);
-        Painter.setCompositionMode(QPainter::CompositionMode_Source);
-        Painter.drawImage(QPoint(0, 0), It->second);
+        PaintKept(Widget, static_cast<QPaintEvent*>(Event)->region(), It->second);
         return;
     }
     // The widget's own handler, past the filters.
@@ -160,6 +158,19 @@ QImage WindowImageOf(QWidget* W)
     QImage Part = Window.copy(Area);
     Part.setDevicePixelRatio(Ratio);
     return Part;
+}
+
+void PaintKept(QWidget* W, const QRegion& Region, const QImage& Image)
+{
+    // Clipped to one rectangle, the image's rows are copied as they are;
+    // clipped to a region of many, they are blended span by span, and the
+    // spans are handed to worker threads to share.
+    QPainter Painter(W);
+    Painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& R : Region) {
+        Painter.setClipRect(R);
+        Painter.drawImage(QPoint(0, 0), Image);
+    }
 }
 
 TCachedPaint* CachePaintOf(QProgressBar* Bar)

@@ -24,6 +24,7 @@
 
 class QGroupBox;
 class QProgressBar;
+class QRegion;
 class QWidget;
 
 namespace ostan {
@@ -72,6 +73,10 @@ private:
 // done. Null when W paints elsewhere (a rendering into a picture) or the
 // window keeps no image of its own.
 OSTAN_PLATFORM_API QImage WindowImageOf(QWidget* W);
+
+// Image, made from what the window showed in W's rectangle, painted again
+// in Region of W (a paint event's) as it stands, pixel for pixel.
+OSTAN_PLATFORM_API void PaintKept(QWidget* W, const QRegion& Region, const QImage& Image);
 
 // A progress bar painted from the looks of its positions, beneath included.
 OSTAN_PLATFORM_API TCachedPaint* CachePaintOf(QProgressBar* Bar);

@@ -119,12 +119,10 @@ void TChartView::Paint(const TChartLayout& L, const QRegion& Dirty)
     // region is left out; the painter clips the rest.
     const TBackdrop Shows = BackdropOf(L);
     const bool Copied = !Backdrop.isNull() && BackdropShows == Shows && Backdrop.size() == size() * Backdrop.devicePixelRatio();
+    if (Copied)
+        PaintKept(this, Dirty, Backdrop);
     QPainter Painter(this);
-    if (Copied) {
-        Painter.setCompositionMode(QPainter::CompositionMode_Source);
-        Painter.drawImage(QPoint(0, 0), Backdrop);
-        Painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    } else {
+    if (!Copied) {
         Painter.fillRect(rect(), palette().brush(backgroundRole()));
         if (L.Plot.isNull())
             return;

@@ -114,9 +114,9 @@ TEST(CachedPaint, KeptLooksGoWithWhatCouldChangeThem)
     }
 }
 
-// A group box under a field that changes is painted from its look, and the
-// screen shows what it shows painted as usual; a new title is painted as
-// usual.
+// A group box under fields that change is painted from its look, in each of
+// their rectangles at once, and the screen shows what it shows painted as
+// usual; a new title is painted as usual.
 TEST(CachedPaint, AGroupBoxUnderAChangingFieldIsPaintedFromItsLook)
 {
     struct TBox : QGroupBox {
@@ -135,6 +135,9 @@ TEST(CachedPaint, AGroupBoxUnderAChangingFieldIsPaintedFromItsLook)
     auto* Field = new QLineEdit(Box);
     Field->setGeometry(8, 20, 110, 21);
     Field->setReadOnly(true);
+    auto* Other = new QLineEdit(Box);
+    Other->setGeometry(90, 48, 100, 21);
+    Other->setReadOnly(true);
     TCachedPaint* Cache = CachePaintOf(Box);
     Window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
@@ -151,6 +154,7 @@ TEST(CachedPaint, AGroupBoxUnderAChangingFieldIsPaintedFromItsLook)
         Box->setTitle(Titles[t]);
         for (int i = 1; i <= 4; ++i) {
             Field->setText(QString::number(i * 1.5));
+            Other->setText(QString::number(i * 2.5));
             Settle();
             Cached[{t, i}] = Screen();
         }
@@ -162,6 +166,7 @@ TEST(CachedPaint, AGroupBoxUnderAChangingFieldIsPaintedFromItsLook)
         SCOPED_TRACE(Step.first * 10 + Step.second);
         Box->setTitle(Titles[Step.first]);
         Field->setText(QString::number(Step.second * 1.5));
+        Other->setText(QString::number(Step.second * 2.5));
         Settle();
         EXPECT_TRUE(Screen() == Shot);
     }
