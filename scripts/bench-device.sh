@@ -32,7 +32,20 @@ read -r sent0 dropped0 _ < <(session_stats)
 t0=$EPOCHREALTIME
 cpu0=$(session_cpu_ticks)
 wake0=$(session_wakeups)
-sleep "$seconds"
+# Second by second too: on a machine shared with other work the same packets
+# cost more CPU time now and then, a spike in one second that the mean takes
+# in; a cost of the program's own that comes and goes shows in the spread
+# as well.
+per_second=
+prev=$cpu0
+end=$(awk -v t="$t0" -v s="$seconds" 'BEGIN { printf "%.6f", t + s }')
+while awk -v now="$EPOCHREALTIME" -v end="$end" 'BEGIN { exit !(now + 0.9 <= end) }'; do
+  sleep 1
+  now=$(session_cpu_ticks)
+  per_second+=" $((now - prev))"
+  prev=$now
+done
+sleep "$(awk -v now="$EPOCHREALTIME" -v end="$end" 'BEGIN { d = end - now; printf "%.3f", (d > 0 ? d : 0) }')"
 wake1=$(session_wakeups)
 cpu1=$(session_cpu_ticks)
 t1=$EPOCHREALTIME
@@ -44,7 +57,7 @@ read -r sent1 dropped1 unread1 < <(session_stats)
 
 hz=$(getconf CLK_TCK)
 awk -v dev="$device" -v logwin="${BENCH_LOG:-0}" -v t0="$t0" -v t1="$t1" -v c0="$cpu0" -v c1="$cpu1" -v hz="$hz" \
-    -v w0="$wake0" -v w1="$wake1" \
+    -v w0="$wake0" -v w1="$wake1" -v per="$per_second" \
     -v s0="$sent0" -v s1="$sent1" -v d0="$dropped0" -v d1="$dropped1" -v u1="$unread1" '
   $2 == "cmd" && $3 == "04" { selected = $0; sub(/^[^ ]+ cmd 04 ?/, "", selected) }
   $2 == "cmd" && $3 == "08" && $1 >= t0 && $1 <= t1 {
@@ -58,6 +71,13 @@ awk -v dev="$device" -v logwin="${BENCH_LOG:-0}" -v t0="$t0" -v t1="$t1" -v c0="
     read = (s1 - u1) - s0
     printf "%s at the line rate for %.0f s, its panel shown, the log window %s: %.0f bytes/s\n", dev, elapsed, logwin != "0" ? "open" : "closed", written / elapsed
     printf "  CPU: %.1f %% of one core\n", 100 * (c1 - c0) / hz / elapsed
+    if ((k = split(per, secs, " ")) > 1) {
+      for (i = 2; i <= k; i++)
+        for (j = i; j > 1 && secs[j - 1] > secs[j]; j--) { x = secs[j]; secs[j] = secs[j - 1]; secs[j - 1] = x }
+      median = k % 2 ? secs[(k + 1) / 2] : (secs[k / 2] + secs[k / 2 + 1]) / 2
+      printf "  CPU second by second: median %.0f %%, lowest %.0f %%, highest %.0f %% (%d seconds)\n",
+             100 * median / hz, 100 * secs[1] / hz, 100 * secs[k] / hz, k
+    }
     printf "  the program woke up %.0f times a second\n", (w1 - w0) / elapsed
     printf "  the program selected the device with: %s\n", selected
     printf "  bytes written %d, read %d (%.2f %%), %d waiting at the end, dropped by the line %d\n",

@@ -28,13 +28,15 @@ for lib in "${libs[@]}"; do
   done
 done
 echo "load average after: $(load)"
-printf '%-14s %11s %11s %16s %16s %s\n' device "CPU closed" "CPU open" "read (closed)" "read (open)" "panel timer (closed / open)"
+# The CPU share over the whole window, and in brackets the median of its
+# seconds, which a machine busy with other work now and then sways less.
+printf '%-14s %16s %16s %16s %16s %s\n' device "CPU closed" "CPU open" "read (closed)" "read (open)" "panel timer (closed / open)"
 for lib in "${libs[@]}"; do
-  cpu() { awk '/CPU:/ {print $2 " %"}' "$out/$lib.$1"; }
+  cpu() { awk '/CPU:/ {cpu = $2 " %"} /CPU second by second:/ {med = " (" $6 " %)"} END {print cpu med}' "$out/$lib.$1"; }
   got() { awk '/bytes written/ {gsub(/[(),]/, ""); print $5 "/" $3}' "$out/$lib.$1"; }
   timer() { awk '/panel timer:/ {sub(/^ *panel timer: /, ""); print}' "$out/$lib.$1"; }
   t0=$(timer 0); t1=$(timer 1)
-  printf '%-14s %11s %11s %16s %16s %s\n' "$lib" "$(cpu 0)" "$(cpu 1)" "$(got 0)" "$(got 1)" \
+  printf '%-14s %16s %16s %16s %16s %s\n' "$lib" "$(cpu 0)" "$(cpu 1)" "$(got 0)" "$(got 1)" \
     "${t0:+$t0 / }${t1:--}"
 done
 exit $status
