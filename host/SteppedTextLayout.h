@@ -2,8 +2,8 @@
 // A plain text layout whose document width moves in steps. A text view's
 // horizontal scroll range follows the widest line, which in a proportional
 // font changes by a pixel or two with almost every change of the text; each
-// change repaints the horizontal scroll bar. In steps, the width stays put
-// while the lines' widths wander within one.
+// change of a range has the view lay out its scroll bars, which repaints both.
+// In steps, the width stays put while the lines' widths wander within one.
 #include <QPlainTextDocumentLayout>
 
 namespace ostan {
