@@ -36,7 +36,7 @@ TDebugForm::TDebugForm(QWidget* Parent)
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
     auto* document = new QTextDocument(Memo1);
-    document->setDocumentLayout(new TSteppedTextLayout(document));
+    document->setDocumentLayout(new TSteppedTextLayout(document, Memo1->viewport()));
     Memo1->setDocument(document);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     // Its lines come and go at the paint pace; its scroll bars need not

@@ -7,7 +7,10 @@ namespace ostan {
 QSizeF TSteppedTextLayout::documentSize() const
 {
     QSizeF size = QPlainTextDocumentLayout::documentSize();
-    size.setWidth(std::ceil(size.width() / WidthStep) * WidthStep);
+    // Lines that fit in the view need no horizontal range at all.
+    const qreal view = View->width();
+    if (size.width() > view)
+        size.setWidth(view + std::ceil((size.width() - view) / WidthStep) * WidthStep);
     return size;
 }
 

@@ -3,8 +3,11 @@
 // horizontal scroll range follows the widest line, which in a proportional
 // font changes by a pixel or two with almost every change of the text; each
 // change of a range has the view lay out its scroll bars, which repaints both.
-// In steps, the width stays put while the lines' widths wander within one.
+// In steps beyond the view's width, the width stays put while the lines'
+// widths wander within one; lines that fit in the view keep their own width,
+// so the view offers no scrolling for them.
 #include <QPlainTextDocumentLayout>
+#include <QWidget>
 
 namespace ostan {
 
@@ -12,9 +15,16 @@ class TSteppedTextLayout : public QPlainTextDocumentLayout {
 public:
     static constexpr int WidthStep = 128; // pixels
 
-    explicit TSteppedTextLayout(QTextDocument* Document) : QPlainTextDocumentLayout(Document) {}
+    // View: the widget the text is shown in (a text view's viewport).
+    TSteppedTextLayout(QTextDocument* Document, const QWidget* View)
+        : QPlainTextDocumentLayout(Document), View(View)
+    {
+    }
 
     QSizeF documentSize() const override;
+
+private:
+    const QWidget* View;
 };
 
 } // namespace ostan

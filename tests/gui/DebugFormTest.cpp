@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QtMath>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
@@ -183,6 +184,20 @@ TEST(DebugForm, ScrollBarsRepaintOnlyWhenTheirLookChanges)
     stream(3);
     EXPECT_GE(text.Count, 5);
     EXPECT_EQ(verticalPaints.Count + horizontalPaints.Count, 0);
+    EXPECT_EQ(horizontal->maximum(), 0);
+
+    // Lines that just fit in the view: nothing to scroll to.
+    const QFontMetrics metrics(f.Memo1->font());
+    const int room = f.Memo1->viewport()->width() - 2 * qCeil(f.Memo1->document()->documentMargin()) - 4;
+    int fitting = 0;
+    while (metrics.horizontalAdvance(QString("00.").repeated(fitting + 1) + "(Data)") <= room)
+        ++fitting;
+    ASSERT_GT(fitting, 3);
+    for (int i = 0; i < 4; ++i) {
+        f.AddBytes(std::vector<uint8_t>(static_cast<size_t>(fitting)));
+        f.AddText("(Data)", false);
+    }
+    Pacing.Advance(2 * PaintIntervalMs);
     EXPECT_EQ(horizontal->maximum(), 0);
 
     std::vector<int> ranges;
