@@ -7,6 +7,8 @@ namespace ostan {
 QSizeF TSteppedTextLayout::documentSize() const
 {
     QSizeF size = QPlainTextDocumentLayout::documentSize();
+    if (!View)
+        return size;
     // Lines that fit in the view need no horizontal range at all.
     const qreal view = View->width();
     if (size.width() > view)

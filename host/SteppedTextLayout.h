@@ -7,6 +7,7 @@
 // widths wander within one; lines that fit in the view keep their own width,
 // so the view offers no scrolling for them.
 #include <QPlainTextDocumentLayout>
+#include <QPointer>
 #include <QWidget>
 
 namespace ostan {
@@ -24,7 +25,7 @@ public:
     QSizeF documentSize() const override;
 
 private:
-    const QWidget* View;
+    QPointer<const QWidget> View; // goes before the document as their view ends
 };
 
 } // namespace ostan
