@@ -1,6 +1,7 @@
 #include "Debug.h"
 
 #include "SteadyScrollBar.h"
+#include "SteppedTextLayout.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -34,8 +35,12 @@ TDebugForm::TDebugForm(QWidget* Parent)
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
+    auto* document = new QTextDocument(Memo1);
+    document->setDocumentLayout(new TSteppedTextLayout(document, Memo1->viewport()));
+    Memo1->setDocument(document);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    // Its lines come and go at the paint pace; its scroll bars need not repaint for that.
+    // Its lines come and go at the paint pace; its scroll bars need not
+    // repaint for that, nor for every pixel the widest line gains or loses.
     Memo1->setHorizontalScrollBar(new TSteadyScrollBar(Qt::Horizontal, Memo1));
     Memo1->setVerticalScrollBar(new TSteadyScrollBar(Qt::Vertical, Memo1));
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

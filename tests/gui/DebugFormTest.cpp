@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QtMath>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
@@ -144,8 +145,11 @@ TEST(DebugForm, ABurstReachesMemo1OncePerIntervalExactlyAsRecorded)
 }
 
 // Lines coming and going within the view repaint the text at the paint pace
-// but not the scroll bars, whose look does not change; once the lines
-// outgrow the view, the vertical bar shows it.
+// but not the scroll bars, whose look does not change. Lines wider than the
+// view whose widths wander by a few pixels keep the horizontal range (a range
+// change would have the view lay out and repaint both bars); the horizontal
+// bar moves to follow the text. Once the lines outgrow the view, the vertical
+// bar shows it.
 TEST(DebugForm, ScrollBarsRepaintOnlyWhenTheirLookChanges)
 {
     test::TManualPacing Pacing;
@@ -156,24 +160,58 @@ TEST(DebugForm, ScrollBarsRepaintOnlyWhenTheirLookChanges)
     QTest::keyClicks(f.LabeledEdit1, "3");
     Pacing.Advance(2 * PaintIntervalMs);
     QScrollBar* vertical = f.Memo1->verticalScrollBar();
-    TEventCounter bars({vertical, f.Memo1->horizontalScrollBar()}, {QEvent::Paint});
+    QScrollBar* horizontal = f.Memo1->horizontalScrollBar();
+    TEventCounter verticalPaints({vertical}, {QEvent::Paint});
+    TEventCounter horizontalPaints({horizontal}, {QEvent::Paint});
     TEventCounter text({f.Memo1->viewport()}, {QEvent::Paint});
-    int n = 0;
-    Pacing.Advance(1000, [&] {
-        if (++n % 7 == 0)
-            Frame(f, {"62", "2C"}, "(Status)");
-    });
+    // A frame of Length bytes every 7 ms, their values (and so the lines'
+    // widths) changing from frame to frame.
+    auto stream = [&](int Length, std::vector<int>* Ranges = nullptr) {
+        std::vector<uint8_t> frame(static_cast<size_t>(Length));
+        int n = 0;
+        Pacing.Advance(1000, [&] {
+            if (Ranges && (Ranges->empty() || Ranges->back() != horizontal->maximum()))
+                Ranges->push_back(horizontal->maximum());
+            if (++n % 7 != 0)
+                return;
+            for (size_t i = 0; i < frame.size(); ++i)
+                frame[i] = static_cast<uint8_t>(n * 31 + static_cast<int>(i) * 7);
+            f.AddBytes(frame);
+            f.AddText("(Data)", false);
+        });
+    };
+
+    stream(3);
     EXPECT_GE(text.Count, 5);
-    EXPECT_EQ(bars.Count, 0);
+    EXPECT_EQ(verticalPaints.Count + horizontalPaints.Count, 0);
+    EXPECT_EQ(horizontal->maximum(), 0);
+
+    // Lines that just fit in the view: nothing to scroll to.
+    const QFontMetrics metrics(f.Memo1->font());
+    const int room = f.Memo1->viewport()->width() - 2 * qCeil(f.Memo1->document()->documentMargin()) - 4;
+    int fitting = 0;
+    while (metrics.horizontalAdvance(QString("00.").repeated(fitting + 1) + "(Data)") <= room)
+        ++fitting;
+    ASSERT_GT(fitting, 3);
+    for (int i = 0; i < 4; ++i) {
+        f.AddBytes(std::vector<uint8_t>(static_cast<size_t>(fitting)));
+        f.AddText("(Data)", false);
+    }
+    Pacing.Advance(2 * PaintIntervalMs);
+    EXPECT_EQ(horizontal->maximum(), 0);
+
+    std::vector<int> ranges;
+    stream(40, &ranges);
+    EXPECT_EQ(ranges.size(), 2u); // grown once, then kept
+    EXPECT_GT(horizontal->maximum(), 0);
+    EXPECT_LE(verticalPaints.Count, 1); // for the one growth
     EXPECT_EQ(vertical->maximum(), 0);
 
     f.LabeledEdit1->selectAll();
     QTest::keyClicks(f.LabeledEdit1, "200");
-    for (int i = 0; i < 100; ++i)
-        Frame(f, {"62", "2C"}, "(Status)");
-    Pacing.Advance(2 * PaintIntervalMs);
+    stream(3);
     EXPECT_GT(vertical->maximum(), 0);
-    EXPECT_GT(bars.Count, 0);
+    EXPECT_GT(verticalPaints.Count, 0);
 }
 
 TEST(DebugForm, RecordsWhileHiddenAndNotWhenUnchecked)
