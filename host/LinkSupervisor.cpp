@@ -57,7 +57,6 @@ TLinkSupervisor::TTick TLinkSupervisor::TimerTick()
         return TTick::Down;
     }
     FNoActivity = true;
-    FPeriodNoted = false;
     Timer.Restart();
     return TTick::Silent;
 }

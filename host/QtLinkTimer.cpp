@@ -6,8 +6,8 @@ TQtLinkTimer::TQtLinkTimer(int IntervalMs) : FInterval(IntervalMs)
 {
     Timer.setInterval(IntervalMs);
     QObject::connect(&Timer, &QTimer::timeout, [this] {
-        if (Shortened)
-            SetInterval(FInterval); // the next period from now is a full one
+        if (Shortened())
+            Timer.setInterval(FInterval); // the next period from now is a full one
         if (OnTimer)
             OnTimer();
     });
@@ -16,7 +16,6 @@ TQtLinkTimer::TQtLinkTimer(int IntervalMs) : FInterval(IntervalMs)
 void TQtLinkTimer::SetInterval(int Ms)
 {
     FInterval = Ms;
-    Shortened = false;
     Timer.setInterval(Ms);
 }
 
@@ -25,9 +24,7 @@ void TQtLinkTimer::SetEnabled(bool On)
     // Enabling a running timer leaves its period alone, as the toolkit's
     // timer component does; Restart() disables first.
     if (On && !Timer.isActive()) {
-        if (Shortened)
-            SetInterval(FInterval);
-        Timer.start();
+        Timer.start(FInterval);
     } else if (!On) {
         Timer.stop();
     }
@@ -35,7 +32,6 @@ void TQtLinkTimer::SetEnabled(bool On)
 
 void TQtLinkTimer::TickIn(int Ms)
 {
-    Shortened = Ms != FInterval;
     Timer.start(Ms);
 }
 

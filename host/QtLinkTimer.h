@@ -18,9 +18,11 @@ public:
     void SetInterval(int Ms);
 
 private:
+    // The running period is TickIn's, not the interval.
+    bool Shortened() const { return Timer.interval() != FInterval; }
+
     QTimer Timer;
     int FInterval;
-    bool Shortened = false; // the running period is TickIn's, not the interval
 };
 
 } // namespace ostan
