@@ -118,7 +118,9 @@ void TChartView::Paint(const TChartLayout& L, const QRegion& Dirty)
     // The backdrop: what the lines are drawn over. What lies outside the
     // region is left out; the painter clips the rest.
     const TBackdrop Shows = BackdropOf(L);
-    const bool Copied = !Backdrop.isNull() && BackdropShows == Shows && Backdrop.size() == size() * Backdrop.devicePixelRatio();
+    // A window moved to a screen of another scale keeps the widget's size.
+    const bool Copied = !Backdrop.isNull() && BackdropShows == Shows && Backdrop.devicePixelRatio() == devicePixelRatioF()
+        && Backdrop.size() == size() * devicePixelRatioF();
     if (Copied)
         PaintKept(this, Dirty, Backdrop);
     QPainter Painter(this);
@@ -137,7 +139,9 @@ void TChartView::Paint(const TChartLayout& L, const QRegion& Dirty)
         // shows it, once painted whole; one that changes with every paint
         // (an axis that follows its lines) is not worth keeping.
         if (Shows == LastShows) {
-            if ((visibleRegion() - Dirty).isEmpty()) {
+            // Whole, not only what is seen: a part a parent cuts off would
+            // keep what the window shows there, and show it once uncovered.
+            if ((QRegion(rect()) - Dirty).isEmpty()) {
                 Painter.end();
                 if (QImage Shown = WindowImageOf(this); !Shown.isNull()) {
                     Backdrop = std::move(Shown);
