@@ -231,6 +231,20 @@ zip_int64_t BytesSink(void* State, void* Data, zip_uint64_t Length, zip_source_c
     }
 }
 
+[[noreturn]] void PartUnreadable(const std::string& Part, zip_error_t* Error)
+{
+    Damaged(QStringLiteral("часть %1 не читается (%2)").arg(QString::fromStdString(Part), ZipReason(Error)));
+}
+
+// A part's next bytes as the archive stores them, or as it unpacks them.
+size_t ReadPart(zip_file_t* File, const std::string& Part, char* Into, size_t Room)
+{
+    const zip_int64_t n = zip_fread(File, Into, zip_uint64_t(Room));
+    if (n < 0)
+        PartUnreadable(Part, zip_file_get_error(File));
+    return size_t(n);
+}
+
 } // namespace
 
 zip_source_t* PartSource(zip_t* Archive, TPartWriter Writer, std::exception_ptr& Failure)
@@ -349,16 +363,15 @@ TPartReader::TPartReader(TPackage& Package, const std::string& Part, std::string
                          bool Inflate, TBlockMarked Marked)
     : Package(Package), Name(Part), Counted(Counted), Count(Count)
 {
-    const QString part = QString::fromStdString(Part);
     zip_t* z = Package.Zip;
     const zip_int64_t index = zip_name_locate(z, Part.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
     if (index < 0)
-        Damaged(QStringLiteral("нет части %1").arg(part));
+        Damaged(QStringLiteral("нет части %1").arg(QString::fromStdString(Part)));
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(z, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)
         || !(st.valid & ZIP_STAT_COMP_SIZE))
-        Damaged(QStringLiteral("часть %1 не читается (%2)").arg(part, ZipReason(zip_get_error(z))));
+        PartUnreadable(Part, zip_get_error(z));
     Declared = qint64(std::min<zip_uint64_t>(st.size, zip_uint64_t(1) << 60));
     Compressed = qint64(std::min<zip_uint64_t>(st.comp_size, zip_uint64_t(1) << 60));
     HasCrc = st.valid & ZIP_STAT_CRC;
@@ -370,15 +383,11 @@ TPartReader::TPartReader(TPackage& Package, const std::string& Part, std::string
                   && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method == ZIP_EM_NONE;
     File = zip_fopen_index(z, zip_uint64_t(index), own ? ZIP_FL_COMPRESSED : 0);
     if (!File)
-        Damaged(QStringLiteral("часть %1 не читается (%2)").arg(part, ZipReason(zip_get_error(z))));
+        PartUnreadable(Part, zip_get_error(z));
     if (own)
         Inflater = std::make_unique<TInflater>([this](char* Into, size_t Room) {
             Pace();
-            const zip_int64_t n = zip_fread(File, Into, zip_uint64_t(Room));
-            if (n < 0)
-                Damaged(QStringLiteral("часть %1 не читается (%2)")
-                            .arg(QString::fromStdString(Name), ZipReason(zip_file_get_error(File))));
-            return size_t(n);
+            return ReadPart(File, Name, Into, Room);
         }, std::move(Marked));
 }
 
@@ -426,7 +435,7 @@ bool TPartReader::Next(std::string& Out)
     if (n < 0) {
         if (Inflater)
             Unreadable(ZIP_ER_ZLIB, Inflater->Error());
-        Damaged(QStringLiteral("часть %1 не читается (%2)").arg(part, ZipReason(zip_file_get_error(File))));
+        PartUnreadable(Name, zip_file_get_error(File));
     }
     Out.append(piece, size_t(n));
     if (Tapped)
@@ -475,15 +484,9 @@ TCompressedInput TPackage::Stored(const std::string& Part, qint64 From)
     const zip_int64_t index = zip_name_locate(Zip, Part.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
     zip_file_t* file = index < 0 ? nullptr : zip_fopen_index(Zip, zip_uint64_t(index), ZIP_FL_COMPRESSED);
     if (!file)
-        Damaged(QStringLiteral("часть %1 не читается (%2)").arg(QString::fromStdString(Part), ZipReason(zip_get_error(Zip))));
+        PartUnreadable(Part, zip_get_error(Zip));
     const std::shared_ptr<zip_file_t> shared(file, zip_fclose);
-    auto read = [shared, Part](char* Into, size_t Room) {
-        const zip_int64_t n = zip_fread(shared.get(), Into, zip_uint64_t(Room));
-        if (n < 0)
-            Damaged(QStringLiteral("часть %1 не читается (%2)")
-                        .arg(QString::fromStdString(Part), ZipReason(zip_file_get_error(shared.get()))));
-        return size_t(n);
-    };
+    auto read = [shared, Part](char* Into, size_t Room) { return ReadPart(shared.get(), Part, Into, Room); };
     std::string skipped(65536, '\0');
     for (qint64 left = From; left > 0;) {
         Pace();
