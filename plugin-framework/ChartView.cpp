@@ -77,18 +77,17 @@ void TChartView::paintEvent(QPaintEvent* Event)
         Paint(Layout(), Event->region());
 }
 
-TChartView::TBackdrop TChartView::BackdropOf(const TChartLayout& L) const
+TChartView::TBackdrop TChartView::BackdropOf(const TChartLayout& L, int Reach) const
 {
     TBackdrop B{L.Plot, {}, isEnabled(), isActiveWindow()};
     for (const TChartText& T : L.Texts)
-        if (Beside(T, L.Plot))
+        if (Beside(T, L.Plot, Reach))
             B.Texts.push_back(T);
     return B;
 }
 
-bool TChartView::Beside(const TChartText& T, const QRect& Plot) const
+bool TChartView::Beside(const TChartText& T, const QRect& Plot, int Reach)
 {
-    const int Reach = TextReach();
     return !T.Box.adjusted(-Reach, -Reach, Reach, Reach).intersects(Plot);
 }
 
@@ -117,7 +116,7 @@ void TChartView::Paint(const TChartLayout& L, const QRegion& Dirty)
 
     // The backdrop: what the lines are drawn over. What lies outside the
     // region is left out; the painter clips the rest.
-    const TBackdrop Shows = BackdropOf(L);
+    const TBackdrop Shows = BackdropOf(L, Reach);
     // A window moved to a screen of another scale keeps the widget's size.
     const bool Copied = !Backdrop.isNull() && BackdropShows == Shows && Backdrop.devicePixelRatio() == devicePixelRatioF()
         && Backdrop.size() == size() * devicePixelRatioF();
@@ -178,7 +177,7 @@ void TChartView::Paint(const TChartLayout& L, const QRegion& Dirty)
         Painter.drawPolyline(Line.Points);
     }
     for (const TChartText& T : L.Texts)
-        if (!Beside(T, L.Plot) && Dirty.intersects(T.Box.adjusted(-Reach, -Reach, Reach, Reach)))
+        if (!Beside(T, L.Plot, Reach) && Dirty.intersects(T.Box.adjusted(-Reach, -Reach, Reach, Reach)))
             DrawText(Painter, T);
 }
 

@@ -46,8 +46,9 @@ private:
         bool Enabled = false, Active = false;
         bool operator==(const TBackdrop&) const = default;
     };
-    TBackdrop BackdropOf(const TChartLayout& L) const;
-    bool Beside(const TChartText& T, const QRect& Plot) const;
+    // Reach: TextReach(), measured once per paint.
+    TBackdrop BackdropOf(const TChartLayout& L, int Reach) const;
+    static bool Beside(const TChartText& T, const QRect& Plot, int Reach);
     // How far a glyph's ink may reach past its text's box.
     int TextReach() const { return fontMetrics().height() / 2; }
 
