@@ -15,7 +15,8 @@
 # BENCH_SECONDS sets the time too; OSTAN_PROGRAM runs another build of ostan
 # (its Plugins beside it) against this build's emulator; BENCH_SCREENSHOT=FILE
 # keeps the screen as the stream ends; BENCH_LOG=1 opens the traffic log
-# window first. Fails when the program ends during the stream.
+# window first; BENCH_TRACE=1 prints the CPU ticks of each second to stderr.
+# Fails when the program ends during the stream.
 set -euo pipefail
 . "$(dirname "$0")/session.sh"
 device=${2:-PIP_KARN7}
@@ -45,6 +46,7 @@ while awk -v now="$EPOCHREALTIME" -v end="$end" 'BEGIN { exit !(now + 0.9 <= end
   per_second+=" $((now - prev))"
   prev=$now
 done
+[ "${BENCH_TRACE:-0}" = 0 ] || echo "per-second ticks:$per_second" >&2
 sleep "$(awk -v now="$EPOCHREALTIME" -v end="$end" 'BEGIN { d = end - now; printf "%.3f", (d > 0 ? d : 0) }')"
 wake1=$(session_wakeups)
 cpu1=$(session_cpu_ticks)
