@@ -145,16 +145,16 @@ double PixelX(const QRect& Plot, const TRange& XR, double X)
     return Plot.left() + XR.Fraction(X) * (Plot.width() - 1);
 }
 
-void AddBottomLabels(TChartLayout& L, const TChart& Chart, const TRange& XR, QSize Size, const QFontMetrics& Fm)
+void AddBottomLabels(TChartLayout& L, const TChart& Chart, const TRange& XR, QSize Size, TTextWidths& Widths)
 {
     const QRect& Plot = L.Plot;
-    const int MaxX = std::max(1, Plot.width() / (Fm.horizontalAdvance(QStringLiteral("00000")) + 8));
+    const int MaxX = std::max(1, Plot.width() / (Widths.Of(QStringLiteral("00000")) + 8));
     const TAxisLabels Labels = AxisLabels(XR.Min, XR.Max, Chart.BottomAxis().Increment(), MaxX);
     for (double V : Labels.Values) {
         const QString Text = LabelText(V, Labels);
-        QRect Box(static_cast<int>(std::lround(PixelX(Plot, XR, V))) - 30, Plot.bottom() + 3, 60, Fm.height());
+        QRect Box(static_cast<int>(std::lround(PixelX(Plot, XR, V))) - 30, Plot.bottom() + 3, 60, Widths.Height());
         Box.moveLeft(std::clamp(Box.left(), 0, std::max(0, Size.width() - Box.width())));
-        if (Fm.horizontalAdvance(Text) <= Box.width())
+        if (Widths.Of(Text) <= Box.width())
             L.Texts.push_back({Text, Box, Qt::AlignHCenter, 0, Chart.BottomAxis().LabelColor});
     }
 }
@@ -217,11 +217,24 @@ std::vector<double> AxisLabelValues(double Min, double Max, double Desired, int 
     return AxisLabels(Min, Max, Desired, MaxLabels).Values;
 }
 
-TChartLayout LayOutChart(const TChart& Chart, QSize Size, const QFontMetrics& Fm)
+int TTextWidths::Of(const QString& Text)
+{
+    if (const auto It = Known.constFind(Text); It != Known.cend())
+        return *It;
+    // An axis that follows its lines brings new labels with each move: past
+    // a thousand texts the old ones go.
+    if (Known.size() >= 1024)
+        Known.clear();
+    const int W = Fm.horizontalAdvance(Text);
+    Known.insert(Text, W);
+    return W;
+}
+
+TChartLayout LayOutChart(const TChart& Chart, QSize Size, TTextWidths& Widths)
 {
     TChartLayout L;
-    const int H = Fm.height();
-    const int LabelW = Fm.horizontalAdvance(QStringLiteral("-0000.00")) + 6;
+    const int H = Widths.Height();
+    const int LabelW = Widths.Of(QStringLiteral("-0000.00")) + 6;
 
     bool RightUsed = false;
     for (int i = 0; i < Chart.SeriesCount(); ++i)
@@ -275,7 +288,7 @@ TChartLayout LayOutChart(const TChart& Chart, QSize Size, const QFontMetrics& Fm
             const QRect Box = IsLeft ? QRect(Offset, Y - H / 2, Plot.left() - 4 - Offset, H)
                                      : QRect(Plot.right() + 4, Y - H / 2, LabelW - 4, H);
             // A number too long for the column is left out, not cut.
-            if (Fm.horizontalAdvance(Text) <= Box.width())
+            if (Widths.Of(Text) <= Box.width())
                 Texts.push_back({Text, Box, Qt::AlignVCenter | (IsLeft ? Qt::AlignRight : Qt::AlignLeft), 0, A.LabelColor,
                                  A.LabelFamily});
         }
@@ -292,7 +305,7 @@ TChartLayout LayOutChart(const TChart& Chart, QSize Size, const QFontMetrics& Fm
     const TRange XR = BottomRange(Chart);
     if (XR.Valid()) {
         if (ShowBottom)
-            AddBottomLabels(L, Chart, XR, Size, Fm);
+            AddBottomLabels(L, Chart, XR, Size, Widths);
         for (int i = 0; i < Chart.SeriesCount(); ++i)
             AddSeriesRuns(L, Chart, Chart.Series(i), XR);
     }
@@ -303,7 +316,7 @@ TChartLayout LayOutChart(const TChart& Chart, QSize Size, const QFontMetrics& Fm
             const TFastLineSeries& S = Chart.Series(i);
             if (S.Title.isEmpty())
                 continue;
-            const int W = Fm.horizontalAdvance(S.Title);
+            const int W = Widths.Of(S.Title);
             const double Mid = Y + H / 2;
             L.Lines.push_back({QPolygonF{QPointF(Plot.right() - W - 28, Mid), QPointF(Plot.right() - W - 10, Mid)}, S.Color, 2});
             L.Texts.push_back({S.Title, QRect(Plot.right() - W - 6, Y, W + 1, H), Qt::AlignLeft | Qt::AlignTop, 0, QColor()});

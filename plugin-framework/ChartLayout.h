@@ -11,6 +11,7 @@
 
 #include <QColor>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPolygonF>
 #include <QRect>
 #include <QRegion>
@@ -54,7 +55,23 @@ struct TChartLayout {
 // multiples of the step are no longer apart in doubles.
 std::vector<double> AxisLabelValues(double Min, double Max, double Desired, int MaxLabels);
 
-TChartLayout LayOutChart(const TChart& Chart, QSize Size, const QFontMetrics& Fm);
+// The widths of texts in one font, each measured once: a trend's labels
+// read the same from one paint to the next, and measuring them took a third
+// of a layout.
+class TTextWidths {
+public:
+    explicit TTextWidths(const QFontMetrics& Fm) : Fm(Fm), LineHeight(Fm.height()) {}
+    const QFontMetrics& Metrics() const { return Fm; }
+    int Height() const { return LineHeight; }
+    int Of(const QString& Text);
+
+private:
+    QFontMetrics Fm;
+    int LineHeight;
+    QHash<QString, int> Known;
+};
+
+TChartLayout LayOutChart(const TChart& Chart, QSize Size, TTextWidths& Widths);
 
 // What a view of Size showing Old must paint again to show New. A trend
 // moves its lines with every packet, and now and then an axis that follows

@@ -30,7 +30,11 @@ TChartView::~TChartView()
 
 TChartLayout TChartView::Layout() const
 {
-    return LayOutChart(Model, size(), fontMetrics());
+    // Metrics of another font, or of the same font at another resolution,
+    // are not the same metrics.
+    if (const QFontMetrics Fm = fontMetrics(); !Widths || Widths->Metrics() != Fm)
+        Widths.emplace(Fm);
+    return LayOutChart(Model, size(), *Widths);
 }
 
 void TChartView::Mark()

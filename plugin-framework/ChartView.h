@@ -14,6 +14,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <optional>
 
 namespace ostan {
 
@@ -53,6 +54,8 @@ private:
     int TextReach() const { return fontMetrics().height() / 2; }
 
     TChart Model;
+    // In the font the view has now; measured anew in another.
+    mutable std::optional<TTextWidths> Widths;
     TPaintHook Marking{[this] { Mark(); }};
     // The layout of the last marking, the size it was made for, and whether
     // the chart is still as it was then.

@@ -315,3 +315,37 @@ TEST(Chart, MovedLinesArePaintedInBandsThatLeaveTheScreenAsAWholePaintWould)
         EXPECT_TRUE(Screen() == Fresh.grab().toImage().convertToFormat(QImage::Format_RGB32));
     }
 }
+
+// The texts' widths place the plot and the legend: a view given another
+// font measures them again, and shows what a view that only ever had that
+// font shows.
+TEST(Chart, AViewGivenAnotherFontMeasuresItsTextsAgain)
+{
+    test::TManualPacing Pacing;
+    auto SetUp = [](TChartView& V) {
+        V.resize(400, 160);
+        auto [S, B] = SetUpTrend(V.Chart(), {QStringLiteral("Uсенс., мВ"), -0.25, 2.75, 0.01, QStringLiteral("Uсенс."), Qt::red},
+                                 {QStringLiteral("Аккум, В"), 4.8, 5.2, 0.1, QStringLiteral("Аккум."), Qt::blue, Qt::blue});
+        for (int x = 0; x < 50; ++x) {
+            S->AddXY(x, 1 + std::sin(x / 5.0));
+            B->AddXY(x, 5.0);
+        }
+    };
+    TChartView View;
+    SetUp(View);
+    TPaintPacer::Instance().Pace(&View);
+    View.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&View));
+    Pacing.Advance(PaintIntervalMs);
+    const TChartLayout Before = View.Layout();
+    QFont Big = View.font();
+    Big.setPixelSize(2 * QFontMetrics(Big).height());
+    View.setFont(Big);
+    Pacing.Advance(PaintIntervalMs);
+    TChartView Fresh;
+    SetUp(Fresh);
+    Fresh.setFont(Big);
+    EXPECT_NE(View.Layout().Plot, Before.Plot);
+    EXPECT_TRUE(View.screen()->grabWindow(View.winId()).toImage().convertToFormat(QImage::Format_RGB32)
+                == Fresh.grab().toImage().convertToFormat(QImage::Format_RGB32));
+}
