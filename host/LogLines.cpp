@@ -1,5 +1,7 @@
 #include "LogLines.h"
 
+#include <algorithm>
+
 namespace ostan {
 
 TLogLines::TLogLines()
@@ -33,9 +35,28 @@ void TLogLines::AddBytes(std::span<const uint8_t> Bytes)
     if (!Recording)
         return;
     QChar text[ByteTextLength];
-    for (const uint8_t b : Bytes) {
-        WriteByteText(b, text);
+    size_t i = 0;
+    while (i < Bytes.size()) {
+        // The run's first byte, or the first past a full line, goes the
+        // ordinary way: it may start a new line or empty the log.
+        WriteByteText(Bytes[i++], text);
         Append(text, ByteTextLength, true);
+        // What follows on the same line is written into it in one go rather
+        // than appended three characters at a time.
+        QString& line = LinesList.last();
+        const qsizetype at = line.size();
+        const auto n = std::min<qsizetype>((MaxLineLength - at) / ByteTextLength, Bytes.size() - i);
+        if (n <= 0)
+            continue;
+        const qsizetype size = at + n * ByteTextLength;
+        // resize alone would fit the line exactly, to grow again at the next
+        // run: room for a frame's line at once, doubling beyond.
+        if (size > line.capacity())
+            line.reserve(std::min<qsizetype>(std::max({size, 2 * line.capacity(), LineCapacity}), MaxLineLength));
+        line.resize(size);
+        QChar* out = line.data() + at;
+        for (qsizetype k = 0; k < n; ++k, out += ByteTextLength)
+            WriteByteText(Bytes[i++], out);
     }
 }
 

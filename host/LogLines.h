@@ -51,6 +51,7 @@ public:
 
 private:
     static constexpr int ByteTextLength = 3;
+    static constexpr qsizetype LineCapacity = 256; // a line's first room for bytes
     static void WriteByteText(uint8_t B, QChar* Text);
     void Append(const QChar* Text, qsizetype Length, bool SameLine);
 
