@@ -64,6 +64,27 @@ void TPaintClient::CancelPaint()
         TPaintPacer::Instance().Forget(this);
 }
 
+TPaintSource::~TPaintSource()
+{
+    WithdrawInput();
+}
+
+void TPaintSource::OfferInput()
+{
+    if (!FOffered) {
+        FOffered = true;
+        TPaintPacer::Instance().Sources.push_back(this);
+    }
+}
+
+void TPaintSource::WithdrawInput()
+{
+    if (FOffered) {
+        FOffered = false;
+        Erase(TPaintPacer::Instance().Sources, this);
+    }
+}
+
 void TPaintHook::AboutToPaint()
 {
     FShow();
@@ -147,6 +168,20 @@ void TPaintPacer::ShowLatest()
         RunClients();
 }
 
+void TPaintPacer::TakeInput()
+{
+    // Only those offered now: one that offers again while taking (more came)
+    // waits for the next interval. One withdrawn or destroyed by another's
+    // input is no longer in Sources.
+    const std::vector<TPaintSource*> Now = Sources;
+    for (TPaintSource* S : Now) {
+        if (std::find(Sources.begin(), Sources.end(), S) == Sources.end())
+            continue;
+        S->WithdrawInput();
+        S->TakeInput();
+    }
+}
+
 void TPaintPacer::Tick()
 {
     Timer->stop();
@@ -154,6 +189,9 @@ void TPaintPacer::Tick()
     LastTick = GetTickCount();
     if (InTick)
         return;
+    // Outside InTick: the input's handlers may run a nested event loop (a
+    // box), in which the pace goes on as usual.
+    TakeInput();
     InTick = true;
     RunClients();
     // What the clients changed and what the windows held paints now, not

@@ -10,6 +10,12 @@
 // until then. So a change reaches the screen within one interval of its
 // arrival, and a paced window paints at most once per interval.
 //
+// Input that may wait a little before it is read (the serial port rests
+// between reads) is a TPaintSource while it waits: at the interval's end the
+// pacer has it take that input before the clients run, so what came
+// meanwhile is shown in this paint, not the next. The wait can then be
+// longer without delaying the screen.
+//
 // A paint asked for after a quiet interval happens as soon as the event loop
 // runs, so a click or a key is answered without delay. A window's own paint
 // requests within the interval (a synchronous repaint() too) wait for the
@@ -64,6 +70,29 @@ private:
     std::function<void()> FShow;
 };
 
+class OSTAN_PLATFORM_API TPaintSource {
+public:
+    TPaintSource() = default;
+    TPaintSource(const TPaintSource&) = delete;
+    TPaintSource& operator=(const TPaintSource&) = delete;
+    virtual ~TPaintSource();
+
+    // Input waits: TakeInput at the next interval's end, before the clients.
+    // Cheap when already offered.
+    void OfferInput();
+    // Nothing waits any more.
+    void WithdrawInput();
+    bool InputOffered() const { return FOffered; }
+
+protected:
+    // Takes what waits (and may offer again); the offer is withdrawn first.
+    virtual void TakeInput() = 0;
+
+private:
+    friend class TPaintPacer;
+    bool FOffered = false;
+};
+
 class OSTAN_PLATFORM_API TPaintPacer {
 public:
     // The process's pacer.
@@ -89,6 +118,7 @@ public:
 private:
     struct TWindow;
     friend class TPaintClient;
+    friend class TPaintSource;
     friend struct TWindow;
 
     TPaintPacer();
@@ -97,8 +127,10 @@ private:
     bool Due() const;
     // The timer for the interval's end, unless it already runs.
     void Arm();
-    // The interval's end: the clients' AboutToPaint, then the windows paint.
+    // The interval's end: the sources' input, the clients' AboutToPaint,
+    // then the windows paint.
     void Tick();
+    void TakeInput();
     void RunClients();
     void Ask(TPaintClient* Client);
     void Forget(TPaintClient* Client);
@@ -111,6 +143,7 @@ private:
     uint32_t LastTick = 0;
     std::vector<TPaintClient*> Asked;
     std::vector<TPaintClient*> Running; // taken from Asked by RunClients
+    std::vector<TPaintSource*> Sources; // offered input
     std::vector<TWindow*> Windows;
 };
 

@@ -69,7 +69,6 @@ TVaComm::TVaComm(QObject* Parent) : QObject(Parent)
 {
     Rest.setSingleShot(true);
     Rest.setTimerType(Qt::PreciseTimer);
-    Rest.setInterval(RxRestMs);
     connect(&Rest, &QTimer::timeout, this, &TVaComm::DataReady);
 }
 
@@ -153,6 +152,8 @@ void TVaComm::Open()
 void TVaComm::Close()
 {
     Rest.stop();
+    WithdrawInput();
+    Written = false;
     if (Notifier) {
         Notifier->setEnabled(false);
         // Deleting a notifier from inside its own activation is not safe.
@@ -200,11 +201,14 @@ void TVaComm::DataReady()
     if (alive) {
         // Rest before the handler runs: a nested event loop inside it (a
         // box, a wait) is served by the rest's end as by the notifier.
-        Notifier->setEnabled(!arrived);
-        if (arrived)
-            Rest.start();
-        else
+        if (arrived) {
+            StartRest();
+        } else {
+            // Nothing new: the notifier watches again.
             Rest.stop();
+            WithdrawInput();
+            Notifier->setEnabled(true);
+        }
     }
     if (arrived) {
         emit OnRxChar(static_cast<int>(Pending.size()));
@@ -213,6 +217,24 @@ void TVaComm::DataReady()
     }
     if (!alive)
         HangUp();
+}
+
+bool TVaComm::AnswerDue() const
+{
+    return Written && TicksSince(LastWrite) < uint32_t(ReplyWindowMs);
+}
+
+void TVaComm::StartRest()
+{
+    Notifier->setEnabled(false);
+    Rest.start(AnswerDue() ? ReplyRestMs : FRxRestMs);
+    OfferInput();
+}
+
+void TVaComm::TakeInput()
+{
+    Rest.stop();
+    DataReady();
 }
 
 void TVaComm::HangUp()
@@ -266,6 +288,13 @@ int TVaComm::WriteBuf(const void* Buffer, int Count)
         if (n < 0 && IsHangUpError(errno))
             LostDuringWrite();
         break;
+    }
+    if (done > 0) {
+        // The answer is read promptly, also when it comes during a rest.
+        Written = true;
+        LastWrite = GetTickCount();
+        if (Rest.isActive() && Rest.remainingTime() > ReplyRestMs)
+            Rest.start(ReplyRestMs);
     }
     return done;
 }

@@ -19,11 +19,26 @@
 // takes them all (and sees a hang-up), and the notifier watches again once a
 // read finds nothing new. A hang-up empties the kernel's buffer, so bytes
 // that came within the rest before it are lost with it.
+//
+// The rest does not hold the screen back: while resting the port offers its
+// input to the paint pacer, whose interval's end reads it as the rest's end
+// would, before the paint clients run. So a byte reaches the screen within
+// one paint interval however long the rest. That read is the rest's end come
+// early, with all that holds for it: one OnRxChar, a handler that closes or
+// reopens the port, a nested loop in the handler served by the next rest's
+// end, a hang-up seen there.
+//
+// Nor does the rest hold back an answer: for ReplyWindowMs after a write the
+// port rests only ReplyRestMs (a rest running at the write is cut to that),
+// so an answer to a command, and whatever is judged by how soon it came after
+// the command, is seen as promptly as with a short rest throughout.
+#include "PaintPacer.h"
 #include "SerialPort.h"
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 
@@ -47,7 +62,7 @@ enum BaudCode : int { br19200 = 9, br38400 = 10, br57600 = 12, br115200 = 13 };
 // Bit rate of a code, 0 for a code the component does not know.
 int BaudRateOfCode(int Code);
 
-class TVaComm : public QObject, public ISerialPort {
+class TVaComm : public QObject, public ISerialPort, private TPaintSource {
     Q_OBJECT
 public:
     explicit TVaComm(QObject* Parent = nullptr);
@@ -76,10 +91,23 @@ public:
     int ReadBufUsed() const override;
 
     // Longest wait of a received byte before OnRxChar tells of it, beyond
-    // the event loop's own.
-    static constexpr int RxRestMs = 10;
-    // The notifier rests: bytes arrived within the last RxRestMs.
+    // the event loop's own; the paint pacer's interval's end comes first
+    // when it is sooner. A steady stream wakes the program about once a
+    // rest; nothing that waits on a byte waits for the rest's end (the
+    // screen has the pacer, an answer the short rests), and the shortest
+    // period that does see it, the link supervision's 1600 ms, is far off.
+    static constexpr int RxRestMs = 50;
+    // The rest within ReplyWindowMs of a write: an answer's wait. The
+    // adapter answers within a few milliseconds; what comes later than the
+    // window is no longer judged by how soon it came.
+    static constexpr int ReplyRestMs = 10;
+    static constexpr int ReplyWindowMs = 50;
+    // The notifier rests: bytes arrived within the last rest.
     bool Resting() const { return Rest.isActive(); }
+    // The running rest's length.
+    int RestMs() const { return Rest.interval(); }
+    // Test hook: the rest outside the answer's window (RxRestMs by default).
+    void SetRxRestMsForTest(int Ms) { FRxRestMs = Ms; }
 
 signals:
     // Bytes have arrived; Count is how many were waiting.
@@ -91,6 +119,11 @@ private:
     // The notifier fired or the rest ended: reads what waits, raises
     // OnRxChar for new bytes and rests, or watches again when nothing came.
     void DataReady();
+    // The paint pacer's interval ends during the rest: the rest ends now.
+    void TakeInput() override;
+    // Rests before the next read: the notifier off, the input offered.
+    void StartRest();
+    bool AnswerDue() const;
     void HangUp();
     void LostDuringWrite();
     // Reads what is waiting into Pending; false when the device hung up.
@@ -103,6 +136,9 @@ private:
     int NotifierDepth = 0;   // inside the notifier's handler: delete it later
     std::unique_ptr<QSocketNotifier> Notifier;
     QTimer Rest; // single shot: the notifier is off while it runs
+    int FRxRestMs = RxRestMs;
+    bool Written = false;     // a write went out since the open
+    uint32_t LastWrite = 0;   // the tick of the last write
     QByteArray Pending; // bytes read by the notifier but not yet taken
 };
 

@@ -2,8 +2,10 @@
 #include "TempStore.h"
 #include "Ticks.h"
 #include "VaComm.h"
+#include "ManualPacing.h"
 
 #include <QFile>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -475,4 +477,76 @@ TEST_F(VaCommRestTest, ClosingDuringTheRestEndsIt)
     ASSERT_TRUE(PumpUntil([&] { return RxEvents.size() >= 3; }, 20000));
     EXPECT_EQ(Got, QByteArray("\x62\x2C\x4E\x73\x1B\x68\x74\x1B\x6F"));
     EXPECT_EQ(HangUps, 0);
+}
+
+// However long the rest, the paint clock's interval's end takes what came
+// during it before the paint clients run: a byte is shown within one interval
+// of its arrival. The rest here is an hour, so only the clock can read.
+TEST_F(VaCommRestTest, ThePaintClockReadsWhatCameDuringTheRest)
+{
+    test::TManualPacing Pacing;
+    Pacing.Advance(PaintIntervalMs);
+    QByteArray Shown;
+    std::vector<uint32_t> ShownAt;
+    TPaintHook Screen([&] {
+        Shown = Got;
+        ShownAt.push_back(Pacing.Clock.Now);
+    });
+    QObject::connect(&Comm, &TVaComm::OnRxChar, [&] { Screen.AskToPaint(); });
+    Comm.SetRxRestMsForTest(3600 * 1000);
+    ASSERT_NO_THROW(Comm.Open());
+
+    WriteMaster("\x62\x2C");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RxEvents.size() >= 1; }, 20000));
+    Pacing.Advance(1); // after a quiet interval: shown at once
+    ASSERT_EQ(ShownAt.size(), 1u);
+    EXPECT_EQ(Shown, QByteArray("\x62\x2C"));
+    const uint32_t Start = ShownAt[0];
+
+    Pacing.Advance(10);
+    WriteMaster("\x4E");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RxEvents.size() >= 2; }, 20000));
+    ASSERT_TRUE(Comm.Resting());
+    Pacing.Advance(10);
+    WriteMaster("\x73\x1B\x68");
+    ASSERT_TRUE(WaitUntilWaiting(3));
+    Pacing.Advance(PaintIntervalMs - 21);
+    EXPECT_EQ(ShownAt.size(), 1u); // the interval has not ended
+    EXPECT_EQ(RxEvents.size(), 2u);
+    Pacing.Advance(1);
+    ASSERT_EQ(ShownAt.size(), 2u);
+    EXPECT_EQ(ShownAt[1] - Start, uint32_t(PaintIntervalMs));
+    EXPECT_EQ(Shown, QByteArray("\x62\x2C\x4E\x73\x1B\x68"));
+    EXPECT_EQ(RxEvents, (std::vector<int>{2, 1, 3}));
+    EXPECT_TRUE(Comm.Resting()); // more came: it rests again
+    EXPECT_EQ(HangUps, 0);
+}
+
+// A write cuts a long rest short and keeps the rests short while its
+// answer is due, so the answer is not held back; after that they are long
+// again.
+TEST_F(VaCommRestTest, AnAnswerIsNotHeldBackByALongRest)
+{
+    fakes::FakeClock Clock;
+    std::vector<int> RestInHandler;
+    QObject::connect(&Comm, &TVaComm::OnRxChar, [&] { RestInHandler.push_back(Comm.RestMs()); });
+    constexpr int Long = 3600 * 1000;
+    Comm.SetRxRestMsForTest(Long);
+    ASSERT_NO_THROW(Comm.Open());
+
+    WriteMaster("\x62\x2C\x4E");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RxEvents.size() >= 1; }, 20000));
+    ASSERT_TRUE(Comm.Resting());
+    ASSERT_EQ(Comm.WriteBuf("\x07", 1), 1);
+    EXPECT_EQ(Comm.RestMs(), TVaComm::ReplyRestMs);
+    EXPECT_EQ(ReadMaster(1), QByteArray("\x07"));
+    WriteMaster("\x74\x1B\x6F");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RxEvents.size() >= 2; }, 20000));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Comm.Resting(); }, 20000));
+    Clock.Now += TVaComm::ReplyWindowMs;
+    WriteMaster("\x62\x2C\x4E");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RxEvents.size() >= 3; }, 20000));
+    EXPECT_EQ(RestInHandler, (std::vector<int>{Long, TVaComm::ReplyRestMs, Long}));
+    EXPECT_EQ(Got, QByteArray("\x62\x2C\x4E\x74\x1B\x6F\x62\x2C\x4E"));
 }

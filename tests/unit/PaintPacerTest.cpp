@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace ostan;
@@ -160,4 +161,71 @@ TEST(PaintPacer, ShowLatestAndClientsThatGoAway)
     // Shown at once, nothing waits for the interval's end.
     Pacing.Advance(2 * PaintIntervalMs);
     EXPECT_EQ(First.Shown.size(), 1u);
+}
+
+namespace {
+
+// Input that waits (a resting port); OnTake runs when the pacer has it taken.
+class TSource : public TPaintSource {
+public:
+    int Taken = 0;
+    std::function<void()> OnTake;
+
+protected:
+    void TakeInput() override
+    {
+        ++Taken;
+        if (OnTake)
+            OnTake();
+    }
+};
+
+} // namespace
+
+// Waiting input is taken at the interval's end before the clients run, so
+// what it brings is shown in this paint. A source that offers again while
+// taking (more came) waits for the next interval; one withdrawn or destroyed
+// by another's input is skipped; input alone brings no paint.
+TEST(PaintPacer, WaitingInputIsTakenBeforeTheClients)
+{
+    test::TManualPacing Pacing;
+    Pacing.Advance(PaintIntervalMs);
+    std::vector<std::string> Order;
+    TRecorder Client(Pacing.Clock);
+    Client.OnShow = [&] { Order.push_back("client"); };
+    Client.AskToPaint();
+    Pacing.Advance(1);
+    ASSERT_EQ(Order, std::vector<std::string>{"client"});
+
+    TSource Port;
+    Port.OnTake = [&] {
+        Order.push_back("port");
+        Client.AskToPaint();
+        Port.OfferInput();
+    };
+    Port.OfferInput();
+    Pacing.Advance(3 * PaintIntervalMs);
+    EXPECT_EQ(Port.Taken, 0);
+
+    Order.clear();
+    Client.AskToPaint();
+    Pacing.Advance(PaintIntervalMs);
+    EXPECT_EQ(Order, (std::vector<std::string>{"port", "client"}));
+    EXPECT_EQ(Port.Taken, 1);
+    EXPECT_TRUE(Port.InputOffered());
+
+    auto Gone = std::make_unique<TSource>();
+    TSource Withdrawn;
+    Port.OnTake = [&] {
+        Gone.reset();
+        Withdrawn.WithdrawInput();
+    };
+    Gone->OfferInput();
+    Withdrawn.OfferInput();
+    Client.AskToPaint();
+    Pacing.Advance(PaintIntervalMs);
+    EXPECT_EQ(Port.Taken, 2);
+    EXPECT_EQ(Gone, nullptr);
+    EXPECT_EQ(Withdrawn.Taken, 0);
+    EXPECT_FALSE(Port.InputOffered());
 }
