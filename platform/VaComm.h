@@ -92,11 +92,13 @@ public:
 
     // Longest wait of a received byte before OnRxChar tells of it, beyond
     // the event loop's own; the paint pacer's interval's end comes first
-    // when it is sooner. A steady stream wakes the program about once a
-    // rest; nothing that waits on a byte waits for the rest's end (the
-    // screen has the pacer, an answer the short rests), and the shortest
-    // period that does see it, the link supervision's 1600 ms, is far off.
-    static constexpr int RxRestMs = 50;
+    // when it is sooner. A little longer than that interval: while the
+    // screen follows the stream, the interval's end does the reading, and
+    // the program wakes once per interval for both. Nothing that waits on a
+    // byte waits for the rest's end (the screen has the pacer, an answer the
+    // short rests), and the shortest period that does see it, the link
+    // supervision's 1600 ms, is far off.
+    static constexpr int RxRestMs = PaintIntervalMs + 20;
     // The rest within ReplyWindowMs of a write: an answer's wait. The
     // adapter answers within a few milliseconds; what comes later than the
     // window is no longer judged by how soon it came.
