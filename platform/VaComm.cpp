@@ -151,8 +151,7 @@ void TVaComm::Open()
 
 void TVaComm::Close()
 {
-    Rest.stop();
-    WithdrawInput();
+    StopRest();
     Written = false;
     if (Notifier) {
         Notifier->setEnabled(false);
@@ -205,8 +204,7 @@ void TVaComm::DataReady()
             StartRest();
         } else {
             // Nothing new: the notifier watches again.
-            Rest.stop();
-            WithdrawInput();
+            StopRest();
             Notifier->setEnabled(true);
         }
     }
@@ -231,9 +229,15 @@ void TVaComm::StartRest()
     OfferInput();
 }
 
-void TVaComm::TakeInput()
+void TVaComm::StopRest()
 {
     Rest.stop();
+    WithdrawInput();
+}
+
+void TVaComm::TakeInput()
+{
+    StopRest();
     DataReady();
 }
 

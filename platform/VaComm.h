@@ -125,6 +125,8 @@ private:
     void TakeInput() override;
     // Rests before the next read: the notifier off, the input offered.
     void StartRest();
+    // The rest ends; its input is no longer offered.
+    void StopRest();
     bool AnswerDue() const;
     void HangUp();
     void LostDuringWrite();
